@@ -1,0 +1,35 @@
+// The parts of start-up written in C++: the registration with the platform,
+// the recorded vectors, and the exit should the main program ever return.
+#include "lifetime/lifetime.h"
+#include "platform/platform.h"
+
+MemoryLayoutTable ProgramLayout;
+
+namespace {
+
+std::int32_t CountEntries(char** vector)
+{
+    std::int32_t count = 0;
+    while (vector != nullptr && vector[count] != nullptr) ++count;
+    return count;
+}
+
+} // namespace
+
+extern "C" void StartUpRegister(int argumentCount, char** arguments, char** environment)
+{
+    RegisterProgram(&ProgramLayout);
+    EnvironmentVector = environment;
+    EnvironmentCount = CountEntries(environment);
+    ArgumentVector = arguments;
+    ArgumentCount = argumentCount;
+}
+
+extern "C" [[noreturn]] void StartUpExit()
+{
+    Registers registers;
+    registers.Eax = WithLowByte(0x4C00, static_cast<std::uint8_t>(ExitStatus));
+    SystemCall(registers);
+    for (;;) {
+    }
+}

@@ -1,0 +1,58 @@
+// A platform for tests: the host's services, with faults the host cannot
+// produce on demand. InstallFakePlatform points `Platform` at it; every
+// service not faulted goes to the host unchanged.
+#pragma once
+
+#include "platform/platform.h"
+
+#include <cstdint>
+
+struct FakePlatformFaults {
+    // Function 40h writes at most this many bytes per call (a short write);
+    // negative: no limit.
+    std::int64_t WriteLimit = -1;
+    // Function 4400h fails (carry set, 6).
+    bool FailDeviceQuery = false;
+    // Function 4400h answers "character device" for every handle.
+    bool EveryHandleIsDevice = false;
+    // Function 7F01h answers -1.
+    bool FailSetDataEnd = false;
+    // Function 7F00h answers -1.
+    bool FailGrowDataArea = false;
+    // Function 7F0Ah answers these flags instead of the build's.
+    bool OverrideEmxFlags = false;
+    std::uint16_t EmxFlags = 0;
+    // DosSetRelMaxFH answers this code and maximum instead of the host's.
+    bool OverrideSetRelMaxFH = false;
+    std::uint32_t SetRelMaxFHCode = 0;
+    std::uint32_t SetRelMaxFHMaximum = 0;
+    // Function 6700h fails with this number (0: the host answers).
+    std::uint16_t SetHandleCountError = 0;
+    // The next this many opens (7F2Bh) fail with OpenError.
+    int FailOpens = 0;
+    std::uint16_t OpenError = 0;
+};
+
+// What the fake saw, for tests that count calls.
+struct FakePlatformLog {
+    int Opens = 0;
+    int Reads = 0;
+    int Writes = 0;
+    int Closes = 0;
+    int DeviceQueries = 0;
+    int SetHandleCounts = 0;
+    std::uint32_t LastSetHandleCount = 0;
+    int SetRelMaxFHCalls = 0;
+    std::int32_t LastSetRelMaxFHChange = 0;
+    std::uint32_t LastWriteCount = 0;
+    std::uint32_t LastReadCount = 0;
+};
+
+extern FakePlatformFaults FakeFaults;
+extern FakePlatformLog FakeLog;
+extern const PlatformServices FakePlatform;
+
+// Installs the fake with no faults and an empty log.
+void InstallFakePlatform();
+// Puts the host's table back.
+void RemoveFakePlatform();

@@ -1,0 +1,93 @@
+// Pieces of the host implementation that the host's own files share.
+// Nothing outside platform/ (and the platform's own tests) includes this.
+#pragma once
+
+#include "platform/platform.h"
+
+#include <sys/stat.h>
+
+// Personality of this build: the emx flags word that function 7F0Ah answers
+// (EmxFlagOs2 for OS/2, 0 for DOS, EmxFlagDpmi for a DPMI host). Fixed when
+// the program is built; see host_personality.cpp.
+extern const std::uint16_t HostEmxFlags;
+inline bool HostIsOs2() { return (HostEmxFlags & EmxFlagOs2) != 0 && (HostEmxFlags & EmxFlagDpmi) == 0; }
+
+// The translation of a POSIX failure into the platform's one numbering.
+// `path` (a host path, or null) lets ENOENT tell a missing file (2) from a
+// missing directory on the way to it (3).
+std::uint16_t HostErrorNumber(int error, const char* path = nullptr);
+
+// A platform name ('\' separators) as a host path ('/'), NUL-terminated.
+// Answers false when the name does not fit `size` bytes.
+bool HostPathFromName(const char* name, char* path, std::size_t size);
+
+// DOS attribute bits of a file: directory from its type, read-only when no
+// write permission bit is set, hidden, system and archive from the
+// user.DOSATTRIB extended attribute (or the FAT attribute byte); without
+// either, a regular file counts as archived.
+std::uint8_t HostDosAttributes(int fd, const struct stat& status);
+std::uint8_t HostDosAttributesOfPath(const char* path, const struct stat& status);
+
+// Entries of the table, one group per file.
+void HostRegisterProgram(MemoryLayoutTable* layout);               // host_startup.cpp
+void HostSystemCall(Registers& registers);                        // host_system_call.cpp
+std::uintptr_t HostLoadBase();                                     // host_startup.cpp
+std::uint32_t HostDosSetRelMaxFH(std::int32_t* requestedChange, std::uint32_t* currentMaximum); // host_handles.cpp
+std::uint32_t HostDosGetInfoBlocks(ThreadInfoBlock** thread, ProcessInfoBlock** process);      // host_startup.cpp
+
+// System-call functions, one per file where they are not trivial.
+void HostOpen(Registers& registers);            // 7F2Bh, host_open.cpp
+void HostRead(Registers& registers);            // 3Fh, host_read_write.cpp
+void HostWrite(Registers& registers);           // 40h, host_read_write.cpp
+void HostClose(Registers& registers);           // 3Eh, host_read_write.cpp
+void HostDeviceInformation(Registers& registers); // 4400h, host_read_write.cpp
+void HostSetHandleCount(Registers& registers);  // 6700h, host_handles.cpp
+void HostSetDataEnd(Registers& registers);      // 7F01h, host_memory.cpp
+void HostGrowDataArea(Registers& registers);    // 7F00h, host_memory.cpp
+void HostExit(Registers& registers);            // 4Ch, host_system_call.cpp
+
+// Directory search: DosFindFirst and function 4Eh (host_find.cpp).
+std::uint32_t HostDosFindFirst(const char* specification, std::uint32_t* handle, std::uint32_t attribute,
+                               void* buffer, std::uint32_t bufferSize, std::uint32_t* count,
+                               std::uint32_t infoLevel);
+void HostFindFirst(Registers& registers); // 4Eh
+
+// The text screen and keyboard (host_screen_*.cpp and friends).
+void HostVideoInterrupt(Registers& registers);
+void HostKeyboardInterrupt(Registers& registers);
+std::uint32_t HostDosSleep(std::uint32_t milliseconds);
+std::uint16_t HostVioGetMode(VioModeInfo* mode, std::uint16_t vio);
+std::uint16_t HostVioGetCurPos(std::uint16_t* row, std::uint16_t* column, std::uint16_t vio);
+std::uint16_t HostVioSetCurPos(std::uint16_t row, std::uint16_t column, std::uint16_t vio);
+std::uint16_t HostVioScrollUp(std::uint16_t top, std::uint16_t left, std::uint16_t bottom, std::uint16_t right,
+                              std::uint16_t lines, const std::uint8_t* cell, std::uint16_t vio);
+std::uint16_t HostVioWrtCharStrAtt(const char* text, std::uint16_t length, std::uint16_t row,
+                                   std::uint16_t column, const std::uint8_t* attribute, std::uint16_t vio);
+std::uint16_t HostKbdCharIn(KeyInfo* key, std::uint16_t wait, std::uint16_t kbd);
+// 7F13h: the emulated lowest 4 KB of memory (BIOS data area). Answers the
+// page's address; the same page on every call.
+std::uintptr_t HostMapLowMemory();
+
+// A DOS-style failure: carry set, the number in AX.
+inline void FailWith(Registers& registers, std::uint16_t number)
+{
+    registers.Carry = true;
+    registers.Eax = number;
+}
+inline void Succeed(Registers& registers, std::uintptr_t eax)
+{
+    registers.Carry = false;
+    registers.Eax = eax;
+}
+
+// The data area (heap) of the program: an address range reserved once, of
+// which the part below the current end is usable.
+struct HostDataArea {
+    std::uintptr_t Base;
+    std::uintptr_t End;
+    std::uintptr_t Limit;
+};
+HostDataArea& HostReserveDataArea(); // host_memory.cpp
+
+// Reserved for the data area: enough for any heap this runtime grows.
+constexpr std::uintptr_t HostDataAreaBytes = std::uintptr_t{64} << 20;

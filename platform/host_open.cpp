@@ -1,0 +1,125 @@
+// Function 7F2Bh: open a file with DOS access and sharing codes.
+//
+// A refused open leaves the file exactly as it was: the file is opened
+// without truncation, locked, checked, and only then emptied.
+#include "platform/host_internal.h"
+
+#include <cerrno>
+#include <climits>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+void FailOpen(Registers& registers, std::uint16_t number)
+{
+    registers.Carry = true;
+    registers.Eax = EmxFailure;
+    registers.Ecx = number;
+}
+
+int AccessFlags(std::uint32_t access)
+{
+    switch (access) {
+    case 0: return O_RDONLY;
+    case 1: return O_WRONLY;
+    case 2: return O_RDWR;
+    default: return -1;
+    }
+}
+
+// Sharing codes as advisory locks between all openers through this runtime:
+// deny read-write (1), deny read (3) and compatibility (0) exclude every
+// other opener; deny write (2) admits other deny-write openers; deny none
+// (4) takes no lock.
+int LockOperation(std::uint32_t share)
+{
+    switch (share) {
+    case 0x00:
+    case 0x10:
+    case 0x30: return LOCK_EX;
+    case 0x20: return LOCK_SH;
+    default: return 0;
+    }
+}
+
+// Opens without following the design's create-or-truncate yet: creation is
+// exclusive, so a file found existing is never mistaken for one just made.
+int OpenExisting(const char* path, int flags, bool create, bool& created)
+{
+    created = false;
+    for (;;) {
+        int fd = open(path, flags);
+        if (fd >= 0) return fd;
+        if (errno == EINTR) continue;
+        if (errno != ENOENT || !create) return -1;
+        fd = open(path, flags | O_CREAT | O_EXCL, 0666);
+        if (fd >= 0) {
+            created = true;
+            return fd;
+        }
+        if (errno == EINTR || errno == EEXIST) continue;
+        return -1;
+    }
+}
+
+bool TakeLock(int fd, int operation)
+{
+    if (operation == 0) return true;
+    for (;;) {
+        if (flock(fd, operation | LOCK_NB) == 0) return true;
+        if (errno != EINTR) return false;
+    }
+}
+
+} // namespace
+
+void HostOpen(Registers& registers)
+{
+    const char* name = reinterpret_cast<const char*>(registers.Edx);
+    const std::uint32_t flags = static_cast<std::uint32_t>(registers.Ecx);
+    char path[PATH_MAX];
+    if (!HostPathFromName(name, path, sizeof path)) return FailOpen(registers, PlatformError::FilenameExceedsRange);
+    if (path[0] == '\0') return FailOpen(registers, PlatformError::FileNotFound);
+
+    const int access = AccessFlags(flags & OpenAccessMask);
+    if (access < 0) return FailOpen(registers, PlatformError::InvalidAccess);
+    const bool writing = access != O_RDONLY;
+    const bool create = (flags & OpenCreateIfMissing) != 0 && writing;
+    const bool truncate = (flags & OpenTruncate) != 0 && writing;
+
+    // O_NONBLOCK keeps a FIFO of the name from stalling the open; it is
+    // cleared again at once.
+    bool created = false;
+    const int fd = OpenExisting(path, access | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, create, created);
+    if (fd < 0) return FailOpen(registers, HostErrorNumber(errno, path));
+    auto refuse = [&](std::uint16_t number) {
+        close(fd);
+        FailOpen(registers, number);
+    };
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+
+    if (!TakeLock(fd, LockOperation(flags & OpenShareMask))) {
+        return refuse(errno == EWOULDBLOCK ? PlatformError::SharingViolation : HostErrorNumber(errno));
+    }
+    struct stat status;
+    if (fstat(fd, &status) != 0) return refuse(HostErrorNumber(errno));
+    if (S_ISDIR(status.st_mode)) return refuse(PlatformError::AccessDenied);
+    if (writing && !created && S_ISREG(status.st_mode)) {
+        // The read-only attribute binds every user, the superuser included.
+        if ((status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return refuse(PlatformError::AccessDenied);
+        // A file the directory search cannot see is never silently replaced.
+        constexpr std::uint8_t unseen = FileAttribute::Hidden | FileAttribute::System;
+        if (truncate && (HostDosAttributes(fd, status) & unseen) != 0) return refuse(PlatformError::AccessDenied);
+    }
+    if (truncate && !created && S_ISREG(status.st_mode) && status.st_size != 0) {
+        while (ftruncate(fd, 0) != 0) {
+            if (errno != EINTR) return refuse(HostErrorNumber(errno));
+        }
+    }
+    // Handles are 16-bit numbers, 0xFFFF meaning none.
+    if (fd >= 0xFFFF) return refuse(PlatformError::TooManyOpenFiles);
+    Succeed(registers, static_cast<std::uintptr_t>(fd));
+}

@@ -1,0 +1,22 @@
+// The host's table of platform entry points.
+#include "platform/host_internal.h"
+
+const PlatformServices HostPlatform = {
+    .RegisterProgram = HostRegisterProgram,
+    .SystemCall = HostSystemCall,
+    .VideoInterrupt = HostVideoInterrupt,
+    .KeyboardInterrupt = HostKeyboardInterrupt,
+    .DosSetRelMaxFH = HostDosSetRelMaxFH,
+    .DosGetInfoBlocks = HostDosGetInfoBlocks,
+    .DosFindFirst = HostDosFindFirst,
+    .DosSleep = HostDosSleep,
+    .VioGetMode = HostVioGetMode,
+    .VioGetCurPos = HostVioGetCurPos,
+    .VioSetCurPos = HostVioSetCurPos,
+    .VioScrollUp = HostVioScrollUp,
+    .VioWrtCharStrAtt = HostVioWrtCharStrAtt,
+    .KbdCharIn = HostKbdCharIn,
+    .LoadBase = HostLoadBase,
+};
+
+const PlatformServices* Platform = &HostPlatform;

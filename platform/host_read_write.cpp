@@ -1,0 +1,61 @@
+// Functions 3Fh read, 40h write, 3Eh close and 4400h device information.
+#include "platform/host_internal.h"
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+int HandleOf(const Registers& registers) { return static_cast<int>(LowWord(registers.Ebx)); }
+std::size_t CountOf(const Registers& registers) { return static_cast<std::uint32_t>(registers.Ecx); }
+
+// A write the disk cannot hold completes short, as DOS answers it.
+bool IsDiskFull(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; }
+
+} // namespace
+
+void HostRead(Registers& registers)
+{
+    void* buffer = reinterpret_cast<void*>(registers.Edx);
+    for (;;) {
+        const ssize_t n = read(HandleOf(registers), buffer, CountOf(registers));
+        if (n >= 0) return Succeed(registers, static_cast<std::uintptr_t>(n));
+        if (errno != EINTR) return FailWith(registers, HostErrorNumber(errno));
+    }
+}
+
+void HostWrite(Registers& registers)
+{
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(registers.Edx);
+    const std::size_t count = CountOf(registers);
+    std::size_t done = 0;
+    // A write of 0 bytes still reaches the system: it is how a closing
+    // channel with an empty buffer shows up, and it reports a bad handle.
+    do {
+        const ssize_t n = write(HandleOf(registers), bytes + done, count - done);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n == 0) break;
+        if (errno == EINTR) continue;
+        if (done > 0 || IsDiskFull(errno)) break;
+        return FailWith(registers, HostErrorNumber(errno));
+    } while (done < count);
+    Succeed(registers, done);
+}
+
+void HostClose(Registers& registers)
+{
+    if (close(HandleOf(registers)) != 0 && errno == EBADF) return FailWith(registers, PlatformError::InvalidHandle);
+    Succeed(registers, 0);
+}
+
+void HostDeviceInformation(Registers& registers)
+{
+    struct stat status;
+    if (fstat(HandleOf(registers), &status) != 0) return FailWith(registers, HostErrorNumber(errno));
+    registers.Edx = S_ISCHR(status.st_mode) ? 0x80 : 0x00;
+    Succeed(registers, registers.Edx);
+}

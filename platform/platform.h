@@ -1,0 +1,236 @@
+// The platform beneath the runtime: the emx system-call entry, the OS/2
+// control-program, video and keyboard services, the BIOS interrupts and the
+// start-up registration. Everything above this header is written against
+// these services alone and does not know what implements them.
+//
+// All services are reached through one table of entry points, `Platform`.
+// The host implementation fills it at build time; a test may point it at a
+// table of its own (see fake_platform.h) without touching the system's code.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// ---------------------------------------------------------------------------
+// Registers in the DOS convention. Every register is wide enough to carry a
+// pointer on this machine, so that EDX or ESI can hand an address to the
+// platform exactly as the 32-bit design hands a flat address.
+struct Registers {
+    std::uintptr_t Eax = 0;
+    std::uintptr_t Ebx = 0;
+    std::uintptr_t Ecx = 0;
+    std::uintptr_t Edx = 0;
+    std::uintptr_t Esi = 0;
+    std::uintptr_t Edi = 0;
+    std::uintptr_t Ebp = 0;
+    bool Carry = false;
+};
+
+constexpr std::uint8_t LowByte(std::uintptr_t r) { return static_cast<std::uint8_t>(r & 0xFF); }
+constexpr std::uint8_t HighByte(std::uintptr_t r) { return static_cast<std::uint8_t>((r >> 8) & 0xFF); }
+constexpr std::uint16_t LowWord(std::uintptr_t r) { return static_cast<std::uint16_t>(r & 0xFFFF); }
+constexpr std::uintptr_t WithLowByte(std::uintptr_t r, std::uint8_t b) { return (r & ~std::uintptr_t{0xFF}) | b; }
+constexpr std::uintptr_t WithHighByte(std::uintptr_t r, std::uint8_t b)
+{
+    return (r & ~std::uintptr_t{0xFF00}) | (std::uintptr_t{b} << 8);
+}
+constexpr std::uintptr_t WithLowWord(std::uintptr_t r, std::uint16_t w)
+{
+    return (r & ~std::uintptr_t{0xFFFF}) | w;
+}
+
+// The answer of the emx open function and the other emx functions on failure.
+constexpr std::uintptr_t EmxFailure = static_cast<std::uintptr_t>(-1);
+
+// Bits of the emx flags word (function 7F0Ah, in BX).
+constexpr std::uint16_t EmxFlagOs2 = 0x0200;
+constexpr std::uint16_t EmxFlagDpmi = 0x1000;
+
+// Flags of the emx open function (7F2Bh, in ECX).
+constexpr std::uint32_t OpenAccessRead = 0x00;
+constexpr std::uint32_t OpenAccessWrite = 0x01;
+constexpr std::uint32_t OpenAccessMask = 0x07;
+constexpr std::uint32_t OpenShareMask = 0x70;
+constexpr std::uint32_t OpenShareDenyReadWrite = 0x10;
+constexpr std::uint32_t OpenCreateIfMissing = 0x10000;
+constexpr std::uint32_t OpenTruncate = 0x40000;
+
+// Platform error numbers: one numbering for DOS and OS/2 alike.
+namespace PlatformError {
+constexpr std::uint16_t InvalidFunction = 1;
+constexpr std::uint16_t FileNotFound = 2;
+constexpr std::uint16_t PathNotFound = 3;
+constexpr std::uint16_t TooManyOpenFiles = 4;
+constexpr std::uint16_t AccessDenied = 5;
+constexpr std::uint16_t InvalidHandle = 6;
+constexpr std::uint16_t InvalidAccess = 12;
+constexpr std::uint16_t NotEnoughMemory = 8;
+constexpr std::uint16_t NoMoreFiles = 18;
+constexpr std::uint16_t GeneralFailure = 31;
+constexpr std::uint16_t SharingViolation = 32;
+constexpr std::uint16_t InvalidParameter = 87;
+constexpr std::uint16_t BufferOverflow = 111;
+constexpr std::uint16_t FilenameExceedsRange = 206;
+} // namespace PlatformError
+
+// ---------------------------------------------------------------------------
+// Records the services exchange.
+
+// The program's memory layout, handed to the start-up registration. The
+// registration fills in where the data area, and with it the heap, begins;
+// from then on functions 7F01h and 7F00h move the end of that area.
+struct MemoryLayoutTable {
+    std::uintptr_t CodeStart = 0;
+    std::uintptr_t CodeEnd = 0;
+    std::uintptr_t DataStart = 0;
+    std::uintptr_t DataEnd = 0;
+    std::uintptr_t HeapBase = 0;
+    std::uintptr_t HeapLimit = 0; // end of the address range reserved for the data area
+};
+
+// OS/2 thread and process information blocks, as far as the runtime reads them.
+struct ThreadInfoBlock {
+    void* ExceptionChain = nullptr;
+    void* StackBase = nullptr;  // lowest address of the stack
+    void* StackLimit = nullptr; // one past its highest address
+    std::uint32_t ThreadId = 0;
+};
+struct ProcessInfoBlock {
+    std::uint32_t ProcessId = 0;
+    std::uint32_t ParentId = 0;
+};
+
+// OS/2 video mode record (VioGetMode). Length must be set by the caller.
+struct VioModeInfo {
+    std::uint16_t Length;
+    std::uint8_t Type;
+    std::uint8_t Colours;
+    std::uint16_t Columns;
+    std::uint16_t Rows;
+    std::uint16_t HorizontalResolution;
+    std::uint16_t VerticalResolution;
+    std::uint8_t Reserved[22];
+};
+static_assert(sizeof(VioModeInfo) == 34);
+static_assert(offsetof(VioModeInfo, Columns) == 4);
+static_assert(offsetof(VioModeInfo, Rows) == 6);
+
+// OS/2 keyboard record (KbdCharIn).
+struct KeyInfo {
+    std::uint8_t Character;
+    std::uint8_t ScanCode;
+    std::uint8_t Status;
+    std::uint8_t NlsShift;
+    std::uint16_t ShiftState;
+    std::uint32_t Time;
+};
+
+// Entry of DosFindFirst at information level 1 (standard file information).
+// The name follows its length byte; the entry is 28 bytes of fixed fields,
+// the length byte, and the name.
+namespace FindEntryOffset {
+constexpr std::size_t NextEntry = 0;
+constexpr std::size_t CreationDate = 4;
+constexpr std::size_t CreationTime = 6;
+constexpr std::size_t AccessDate = 8;
+constexpr std::size_t AccessTime = 10;
+constexpr std::size_t WriteDate = 12;
+constexpr std::size_t WriteTime = 14;
+constexpr std::size_t FileSize = 16;
+constexpr std::size_t AllocatedSize = 20;
+constexpr std::size_t Attributes = 24;
+constexpr std::size_t NameLength = 28;
+constexpr std::size_t Name = 29;
+} // namespace FindEntryOffset
+
+// File attribute bits, DOS and OS/2 alike.
+namespace FileAttribute {
+constexpr std::uint8_t ReadOnly = 0x01;
+constexpr std::uint8_t Hidden = 0x02;
+constexpr std::uint8_t System = 0x04;
+constexpr std::uint8_t Directory = 0x10;
+constexpr std::uint8_t Archive = 0x20;
+} // namespace FileAttribute
+
+// ---------------------------------------------------------------------------
+// The table of platform entry points.
+struct PlatformServices {
+    // emx start-up registration; makes the memory layout of the table usable.
+    void (*RegisterProgram)(MemoryLayoutTable* layout);
+    // The emx system-call entry (DOS interrupt 21h under the extender).
+    void (*SystemCall)(Registers& registers);
+    // BIOS video (interrupt 10h) and keyboard (interrupt 16h) services.
+    void (*VideoInterrupt)(Registers& registers);
+    void (*KeyboardInterrupt)(Registers& registers);
+
+    std::uint32_t (*DosSetRelMaxFH)(std::int32_t* requestedChange, std::uint32_t* currentMaximum);
+    std::uint32_t (*DosGetInfoBlocks)(ThreadInfoBlock** thread, ProcessInfoBlock** process);
+    std::uint32_t (*DosFindFirst)(const char* specification, std::uint32_t* handle, std::uint32_t attribute,
+                                  void* buffer, std::uint32_t bufferSize, std::uint32_t* count,
+                                  std::uint32_t infoLevel);
+    std::uint32_t (*DosSleep)(std::uint32_t milliseconds);
+
+    std::uint16_t (*VioGetMode)(VioModeInfo* mode, std::uint16_t vio);
+    std::uint16_t (*VioGetCurPos)(std::uint16_t* row, std::uint16_t* column, std::uint16_t vio);
+    std::uint16_t (*VioSetCurPos)(std::uint16_t row, std::uint16_t column, std::uint16_t vio);
+    std::uint16_t (*VioScrollUp)(std::uint16_t top, std::uint16_t left, std::uint16_t bottom, std::uint16_t right,
+                                 std::uint16_t lines, const std::uint8_t* cell, std::uint16_t vio);
+    std::uint16_t (*VioWrtCharStrAtt)(const char* text, std::uint16_t length, std::uint16_t row,
+                                      std::uint16_t column, const std::uint8_t* attribute, std::uint16_t vio);
+    std::uint16_t (*KbdCharIn)(KeyInfo* key, std::uint16_t wait, std::uint16_t kbd);
+
+    // Where the executable was loaded: code locations in reports are taken
+    // relative to it, so that they match the addresses in the executable file.
+    std::uintptr_t (*LoadBase)();
+};
+
+// The host implementation: POSIX files and the user's terminal.
+extern const PlatformServices HostPlatform;
+
+// The table in use; the host's unless a test installs another one.
+extern const PlatformServices* Platform;
+
+// The services under their own names, as the runtime calls them.
+inline void RegisterProgram(MemoryLayoutTable* layout) { Platform->RegisterProgram(layout); }
+inline void SystemCall(Registers& registers) { Platform->SystemCall(registers); }
+inline void VideoInterrupt(Registers& registers) { Platform->VideoInterrupt(registers); }
+inline void KeyboardInterrupt(Registers& registers) { Platform->KeyboardInterrupt(registers); }
+inline std::uint32_t DosSetRelMaxFH(std::int32_t* requestedChange, std::uint32_t* currentMaximum)
+{
+    return Platform->DosSetRelMaxFH(requestedChange, currentMaximum);
+}
+inline std::uint32_t DosGetInfoBlocks(ThreadInfoBlock** thread, ProcessInfoBlock** process)
+{
+    return Platform->DosGetInfoBlocks(thread, process);
+}
+inline std::uint32_t DosFindFirst(const char* specification, std::uint32_t* handle, std::uint32_t attribute,
+                                  void* buffer, std::uint32_t bufferSize, std::uint32_t* count,
+                                  std::uint32_t infoLevel)
+{
+    return Platform->DosFindFirst(specification, handle, attribute, buffer, bufferSize, count, infoLevel);
+}
+inline std::uint32_t DosSleep(std::uint32_t milliseconds) { return Platform->DosSleep(milliseconds); }
+inline std::uint16_t VioGetMode(VioModeInfo* mode, std::uint16_t vio) { return Platform->VioGetMode(mode, vio); }
+inline std::uint16_t VioGetCurPos(std::uint16_t* row, std::uint16_t* column, std::uint16_t vio)
+{
+    return Platform->VioGetCurPos(row, column, vio);
+}
+inline std::uint16_t VioSetCurPos(std::uint16_t row, std::uint16_t column, std::uint16_t vio)
+{
+    return Platform->VioSetCurPos(row, column, vio);
+}
+inline std::uint16_t VioScrollUp(std::uint16_t top, std::uint16_t left, std::uint16_t bottom, std::uint16_t right,
+                                 std::uint16_t lines, const std::uint8_t* cell, std::uint16_t vio)
+{
+    return Platform->VioScrollUp(top, left, bottom, right, lines, cell, vio);
+}
+inline std::uint16_t VioWrtCharStrAtt(const char* text, std::uint16_t length, std::uint16_t row,
+                                      std::uint16_t column, const std::uint8_t* attribute, std::uint16_t vio)
+{
+    return Platform->VioWrtCharStrAtt(text, length, row, column, attribute, vio);
+}
+inline std::uint16_t KbdCharIn(KeyInfo* key, std::uint16_t wait, std::uint16_t kbd)
+{
+    return Platform->KbdCharIn(key, wait, kbd);
+}
+inline std::uintptr_t PlatformLoadBase() { return Platform->LoadBase(); }

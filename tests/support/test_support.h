@@ -1,0 +1,44 @@
+// Helpers shared by the tests: scratch directories, running programs, files.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+// A fresh directory under the system's temporary directory, removed with
+// everything in it when the object goes.
+class ScratchDirectory {
+public:
+    ScratchDirectory();
+    ~ScratchDirectory();
+    ScratchDirectory(const ScratchDirectory&) = delete;
+    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+    const std::string& Path() const { return path_; }
+    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& contents);
+bool FileExists(const std::string& path);
+
+struct RunResult {
+    int ExitStatus = -1; // exit code, or 128 + signal
+    std::string Stdout;
+    std::string Stderr;
+};
+
+// Runs a program with arguments in a working directory, standard input from
+// /dev/null, standard output and error captured, no controlling terminal.
+// `shellPrefix`, when given, is a shell fragment run before exec (limits,
+// closed handles, ...): the command runs as `sh -c '<prefix> exec "$@"'`.
+RunResult RunProgram(const std::vector<std::string>& argv, const std::string& directory,
+                     const std::string& shellPrefix = "");
+
+// Path of a program built next to the tests (passed in by CMake).
+std::string BuiltProgram(const std::string& name);
+
+} // namespace testsupport
