@@ -63,6 +63,10 @@ void CheckIo();
 [[noreturn]] void StopWithError(std::uint16_t number, CodeLocation location, Frame* frame);
 [[noreturn]] void StopWithErrorFromFrame(std::uint16_t number, Frame* frame);
 [[noreturn]] void StopWithStatus(std::uint8_t status);
+// For runtime operations that stop on their own: stops with number,
+// reporting the point right after the caller's call of it, and the
+// caller's own frame.
+[[noreturn]] void StopAtCallSite(std::uint16_t number);
 [[noreturn]] void TerminateProgram();
 
 void WriteStackDump(TextChannel& channel, Frame* frame);

@@ -41,6 +41,7 @@ void HostRead(Registers& registers);            // 3Fh, host_read_write.cpp
 void HostWrite(Registers& registers);           // 40h, host_read_write.cpp
 void HostClose(Registers& registers);           // 3Eh, host_read_write.cpp
 void HostDeviceInformation(Registers& registers); // 4400h, host_read_write.cpp
+void HostSeek(Registers& registers);           // 42h, host_read_write.cpp
 void HostSetHandleCount(Registers& registers);  // 6700h, host_handles.cpp
 void HostSetDataEnd(Registers& registers);      // 7F01h, host_memory.cpp
 void HostGrowDataArea(Registers& registers);    // 7F00h, host_memory.cpp

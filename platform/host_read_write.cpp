@@ -59,3 +59,16 @@ void HostDeviceInformation(Registers& registers)
     registers.Edx = S_ISCHR(status.st_mode) ? 0x80 : 0x00;
     Succeed(registers, registers.Edx);
 }
+
+void HostSeek(Registers& registers)
+{
+    static constexpr int origins[] = {SEEK_SET, SEEK_CUR, SEEK_END};
+    const std::uint8_t origin = LowByte(registers.Eax);
+    if (origin > 2) return FailWith(registers, PlatformError::InvalidFunction);
+    const auto offset = static_cast<std::int32_t>((LowWord(registers.Ecx) << 16) | LowWord(registers.Edx));
+    const off_t position = lseek(HandleOf(registers), offset, origins[origin]);
+    if (position < 0) return FailWith(registers, HostErrorNumber(errno));
+    const auto low = static_cast<std::uint32_t>(position);
+    registers.Edx = low >> 16;
+    Succeed(registers, low & 0xFFFF);
+}

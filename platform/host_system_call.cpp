@@ -22,6 +22,7 @@ void HostSystemCall(Registers& registers)
     switch (HighByte(registers.Eax)) {
     case 0x3E: return HostClose(registers);
     case 0x3F: return HostRead(registers);
+    case 0x42: return HostSeek(registers);
     case 0x40: return HostWrite(registers);
     case 0x4C: return HostExit(registers);
     case 0x4E: return HostFindFirst(registers);

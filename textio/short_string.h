@@ -9,7 +9,7 @@ struct ShortString {
     std::uint8_t Length = 0;
     std::uint8_t Text[255] = {};
 
-    constexpr std::string_view View() const
+    std::string_view View() const
     {
         return {reinterpret_cast<const char*>(Text), Length};
     }

@@ -1,0 +1,4 @@
+#include "counter/counter.h"
+
+std::int32_t CounterValue = 0;
+TextChannel CounterFile;

@@ -1,0 +1,25 @@
+#include "lifetime/lifetime.h"
+#include "textio/formatted_io.h"
+#include "textio/text_channel.h"
+
+void SetUpStandardChannel(TextChannel& channel, ChannelMode mode, std::uint32_t handle)
+{
+    BindChannel(channel, ShortString{});
+    channel.Handle = handle;
+    channel.Mode = mode;
+    channel.CloseSlot = DiskCloseSlot;
+    switch (mode) {
+    case ChannelMode::Input: channel.InOutSlot = DiskReadSlot; break;
+    // Standard output channels are pushed out at every line end, device or not.
+    case ChannelMode::Output:
+        channel.InOutSlot = DiskWriteSlot;
+        channel.FlushSlot = DiskWriteSlot;
+        break;
+    default: StopAtCallSite(TextError::NotServiceable);
+    }
+}
+
+void FinishWriteStatement(TextChannel& channel)
+{
+    if (channel.FlushSlot != nullptr) channel.FlushSlot(channel);
+}
