@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Builds and runs every test: the suite in the normal build, the same suite
+# under AddressSanitizer and UndefinedBehaviorSanitizer, and each fuzzer for
+# a bounded time. Installs what is missing first (as root, with apt-get).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash tests/install-dependencies.sh
+jobs=$(nproc)
+
+echo "== build and test"
+cmake -S . -B build -DCOUNTL_WERROR=ON -DCOUNTL_BENCHMARKS=ON >/dev/null
+cmake --build build -j "$jobs"
+ctest --test-dir build --output-on-failure -j "$jobs"
+
+if [ -z "${COUNTL_QUICK:-}" ]; then
+  echo "== build and test with sanitizers"
+  cmake -S . -B build-sanitize -DCOUNTL_WERROR=ON -DCOUNTL_SANITIZE=ON >/dev/null
+  cmake --build build-sanitize -j "$jobs"
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+
+  if [ -x fuzz/run.sh ] || [ -f fuzz/run.sh ]; then
+    echo "== fuzzers"
+    bash fuzz/run.sh
+  fi
+fi
