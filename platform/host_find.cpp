@@ -1,14 +1,49 @@
-// Directory search: placeholder until the search services are written.
-#include "platform/host_internal.h"
+// Function 4Eh: find first. EDX: NUL-terminated pattern, CX: attribute
+// (may-have bits in CL), ESI: the 286-byte result area. On success the area
+// holds the attribute at offset 21, the time and date words at 22, the size
+// at 26 and the name as NUL-terminated text at 30.
+#include "platform/host_find.h"
 
-std::uint32_t HostDosFindFirst(const char*, std::uint32_t*, std::uint32_t, void*, std::uint32_t, std::uint32_t*,
-                               std::uint32_t)
+#include <cstring>
+
+namespace {
+
+constexpr std::size_t StateSize = 21;
+constexpr std::size_t AttributeOffset = 21;
+constexpr std::size_t TimeOffset = 22;
+constexpr std::size_t SizeOffset = 26;
+constexpr std::size_t NameOffset = 30;
+constexpr std::size_t NameField = 256;
+
+void PutLong(std::uint8_t* area, std::size_t offset, std::uint32_t value)
 {
-    return PlatformError::FileNotFound;
+    std::memcpy(area + offset, &value, sizeof value);
 }
+
+} // namespace
 
 void HostFindFirst(Registers& registers)
 {
-    registers.Carry = true;
-    registers.Eax = PlatformError::FileNotFound;
+    const char* pattern = reinterpret_cast<const char*>(registers.Edx);
+    auto* area = reinterpret_cast<std::uint8_t*>(registers.Esi);
+    if (pattern == nullptr || area == nullptr) return FailWith(registers, PlatformError::InvalidParameter);
+
+    HostFindMatch match;
+    bool wildcards = false;
+    const std::uint16_t error = HostFindFirstMatch(pattern, LowByte(registers.Ecx), 0, match, wildcards);
+    // DOS answers "file not found" for a plain name and "no more files" for
+    // a pattern that matched nothing.
+    if (error == PlatformError::NoMoreFiles && !wildcards) return FailWith(registers, PlatformError::FileNotFound);
+    if (error != 0) return FailWith(registers, error);
+
+    // There is no find-next on this host, so the state keeps only the
+    // attribute mask the search was started with.
+    std::memset(area, 0, StateSize);
+    area[0] = LowByte(registers.Ecx);
+    area[AttributeOffset] = match.Attribute;
+    PutLong(area, TimeOffset, static_cast<std::uint32_t>(match.WriteTime) | std::uint32_t{match.WriteDate} << 16);
+    PutLong(area, SizeOffset, match.Size);
+    std::memset(area + NameOffset, 0, NameField);
+    std::memcpy(area + NameOffset, match.Name, match.NameLength);
+    Succeed(registers, 0);
 }
