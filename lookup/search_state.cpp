@@ -1,0 +1,21 @@
+// The search's process-wide state. One search runs at a time, so the result
+// area's pointer and the copy of the last record can be globals.
+#include "lookup/search.h"
+
+#include <cstring>
+
+std::int16_t SearchError = 0;
+FindRecord LastSearchRecord;
+std::uint8_t* SearchResultArea = nullptr;
+
+std::uint32_t SearchHandleOf(const FindRecord& record)
+{
+    std::uint32_t handle;
+    std::memcpy(&handle, record.SearchState, sizeof handle);
+    return handle;
+}
+
+void SetSearchHandle(FindRecord& record, std::uint32_t handle)
+{
+    std::memcpy(record.SearchState, &handle, sizeof handle);
+}
