@@ -1,0 +1,70 @@
+// Keyboard input: key codes, and edited lines with echo for InputChannel.
+#include "console/console.h"
+
+#include "lifetime/lifetime.h"
+#include "platform/platform.h"
+
+namespace {
+
+constexpr std::uint8_t Backspace = 8;
+constexpr std::uint8_t CarriageReturn = 13;
+constexpr std::uint8_t LineFeed = 10;
+// An extended key's character under OS/2 when it is one of the grey keys.
+constexpr std::uint8_t GreyKey = 0xE0;
+
+} // namespace
+
+// An extended key is two codes: 0, then its scan code on the next call.
+std::uint8_t ReadKeyCode()
+{
+    if (PendingScanCode != 0) {
+        const std::uint8_t scan = PendingScanCode;
+        PendingScanCode = 0;
+        return scan;
+    }
+    std::uint8_t character = 0;
+    std::uint8_t scan = 0;
+    if (PlatformMode == PlatformKind::Os2) {
+        KeyInfo key{};
+        KbdCharIn(&key, 0, 0);
+        character = key.Character;
+        scan = key.ScanCode;
+        if (character == GreyKey && scan != 0) character = 0;
+    } else {
+        Registers r;
+        r.Eax = 0x0000;
+        KeyboardInterrupt(r);
+        character = LowByte(r.Eax);
+        scan = HighByte(r.Eax);
+    }
+    if (character == 0) PendingScanCode = scan;
+    return character;
+}
+
+void ConsoleReadLine(TextChannel& channel)
+{
+    const std::int32_t room = channel.BufferSize - 2;
+    std::int32_t count = 0;
+    for (;;) {
+        const std::uint8_t code = ReadKeyCode();
+        if (code == 0) {
+            ReadKeyCode(); // the extended key's scan code: no place in a line
+        } else if (code == Backspace) {
+            if (count > 0) {
+                const std::uint8_t rubOut[3] = {Backspace, ' ', Backspace};
+                WriteToScreen(rubOut, 3);
+                --count;
+            }
+        } else if (code == CarriageReturn) {
+            channel.Buffer[count++] = CarriageReturn;
+            channel.Buffer[count++] = LineFeed;
+            channel.BufferPos = 0;
+            channel.BufferEnd = count;
+            WriteToScreen(&code, 1);
+            return;
+        } else if (code >= 32 && count < room) {
+            channel.Buffer[count++] = code;
+            WriteToScreen(&code, 1);
+        }
+    }
+}
