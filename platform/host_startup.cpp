@@ -5,7 +5,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <link.h>
-#include <pthread.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -69,20 +69,23 @@ std::uintptr_t HostLoadBase()
     return base;
 }
 
+// The stack's top is where the C library found it at start; its base lies
+// the stack limit below. Asking the thread library instead would read
+// /proc/self/maps on every start.
+extern "C" void* __libc_stack_end;
+
 std::uint32_t HostDosGetInfoBlocks(ThreadInfoBlock** thread, ProcessInfoBlock** process)
 {
     static ThreadInfoBlock threadBlock;
     static ProcessInfoBlock processBlock;
-    pthread_attr_t attributes;
-    if (pthread_getattr_np(pthread_self(), &attributes) == 0) {
-        void* stack = nullptr;
-        std::size_t size = 0;
-        if (pthread_attr_getstack(&attributes, &stack, &size) == 0) {
-            threadBlock.StackBase = stack;
-            threadBlock.StackLimit = static_cast<std::uint8_t*>(stack) + size;
-        }
-        pthread_attr_destroy(&attributes);
+    rlimit stack;
+    const auto top = reinterpret_cast<std::uintptr_t>(__libc_stack_end);
+    std::uintptr_t size = 8u << 20;
+    if (getrlimit(RLIMIT_STACK, &stack) == 0 && stack.rlim_cur != RLIM_INFINITY && stack.rlim_cur < top) {
+        size = static_cast<std::uintptr_t>(stack.rlim_cur);
     }
+    threadBlock.StackLimit = reinterpret_cast<void*>(top);
+    threadBlock.StackBase = reinterpret_cast<void*>(top - size);
     threadBlock.ThreadId = 1;
     processBlock.ProcessId = static_cast<std::uint32_t>(getpid());
     processBlock.ParentId = static_cast<std::uint32_t>(getppid());

@@ -1,6 +1,7 @@
 #include "tests/support/test_support.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -10,6 +11,7 @@
 #include <signal.h>
 #include <sstream>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -111,5 +113,29 @@ RunResult RunProgram(const std::vector<std::string>& argv, const std::string& di
 }
 
 std::string BuiltProgram(const std::string& name) { return std::string(COUNTL_BUILD_DIR) + "/" + name; }
+
+std::string SourcePath(const std::string& relative) { return std::string(COUNTL_SOURCE_DIR) + "/" + relative; }
+
+std::string CommandOutput(const std::string& command)
+{
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return out;
+    char buffer[4096];
+    std::size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    pclose(pipe);
+    return out;
+}
+
+int LineOf(const std::string& relativePath, const std::string& marker)
+{
+    std::istringstream in(ReadFile(SourcePath(relativePath)));
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+        if (line.find(marker) != std::string::npos) return number;
+    }
+    return -1;
+}
 
 } // namespace testsupport

@@ -40,5 +40,13 @@ RunResult RunProgram(const std::vector<std::string>& argv, const std::string& di
 
 // Path of a program built next to the tests (passed in by CMake).
 std::string BuiltProgram(const std::string& name);
+// Path of a file in the source tree.
+std::string SourcePath(const std::string& relative);
+
+// Output of a shell command (standard output only); empty when it fails.
+std::string CommandOutput(const std::string& command);
+
+// The 1-based number of the first line of a source file containing marker.
+int LineOf(const std::string& relativePath, const std::string& marker);
 
 } // namespace testsupport

@@ -1,0 +1,132 @@
+// Start-up of the runtime: the platform mode, memory, the handle limit and
+// the standard channels.
+#include "tests/support/runtime_fixture.h"
+
+#include <sys/resource.h>
+
+namespace {
+
+class InitialiseRuntimeTest : public RuntimeTest {};
+
+void StartWithFlags(std::uint16_t flags)
+{
+    FakeFaults.OverrideEmxFlags = true;
+    FakeFaults.EmxFlags = flags;
+    InitialiseRuntime();
+}
+
+} // namespace
+
+TEST_F(InitialiseRuntimeTest, DefaultBuildRunsInOs2ModeWithTheRealHandleLimit)
+{
+    rlimit limit;
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
+    EXPECT_EQ(PlatformMode, PlatformKind::Os2);
+    EXPECT_EQ(LowMemoryAddress, 0u);
+    EXPECT_EQ(HandleLimit, static_cast<std::int32_t>(std::min<rlim_t>(limit.rlim_cur, INT32_MAX)));
+    EXPECT_NE(StackBase, 0u);
+    EXPECT_EQ(IoStatus, 0);
+}
+
+TEST_F(InitialiseRuntimeTest, EmxFlagsDecideTheMode)
+{
+    struct Case {
+        std::uint16_t Flags;
+        PlatformKind Mode;
+    } cases[] = {
+        {0x0000, PlatformKind::Dos},
+        {0x0200, PlatformKind::Os2},
+        {0x1000, PlatformKind::Dpmi},
+        {0x1200, PlatformKind::Dpmi}, // a DPMI host wins over the OS/2 bit
+    };
+    for (const Case& c : cases) {
+        HandleLimit = 20;
+        StartWithFlags(c.Flags);
+        EXPECT_EQ(PlatformMode, c.Mode) << c.Flags;
+        if (c.Mode == PlatformKind::Os2) {
+            EXPECT_EQ(LowMemoryAddress, 0u);
+            EXPECT_NE(StackBase, 0u);
+        } else {
+            EXPECT_NE(LowMemoryAddress, 0u) << "the low-memory page is mapped";
+            EXPECT_EQ(StackBase, 0u);
+            EXPECT_EQ(HandleLimit, 20) << "the limit is queried in Os2 mode only";
+        }
+    }
+}
+
+TEST_F(InitialiseRuntimeTest, UnanswerableHandleLimitQueryGivesFifty)
+{
+    FakeFaults.OverrideSetRelMaxFH = true;
+    FakeFaults.SetRelMaxFHCode = 87;
+    InitialiseRuntime();
+    EXPECT_EQ(HandleLimit, 50);
+    EXPECT_EQ(FakeLog.LastSetRelMaxFHChange, 0);
+}
+
+TEST_F(InitialiseRuntimeTest, StandardChannelsAreOpenOnTheirHandles)
+{
+    struct Case {
+        const TextChannel* Channel;
+        std::uint32_t Handle;
+        ChannelMode Mode;
+        ChannelSlot InOut;
+        ChannelSlot Flush;
+    } cases[] = {
+        {&InputChannel, 0, ChannelMode::Input, DiskReadSlot, nullptr},
+        {&OutputChannel, 1, ChannelMode::Output, DiskWriteSlot, DiskWriteSlot},
+        {&StdOutChannel, 1, ChannelMode::Output, DiskWriteSlot, DiskWriteSlot},
+        {&StdErrChannel, 2, ChannelMode::Output, DiskWriteSlot, DiskWriteSlot},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.Channel->Handle, c.Handle);
+        EXPECT_EQ(c.Channel->Mode, c.Mode);
+        EXPECT_EQ(c.Channel->InOutSlot, c.InOut);
+        EXPECT_EQ(c.Channel->FlushSlot, c.Flush);
+        EXPECT_EQ(c.Channel->OpenSlot, DiskOpenSlot);
+        EXPECT_EQ(c.Channel->CloseSlot, DiskCloseSlot);
+        EXPECT_EQ(c.Channel->BufferSize, 256);
+        EXPECT_EQ(c.Channel->Name[0], '\0');
+    }
+    EXPECT_NE(OutputChannel.Buffer, StdOutChannel.Buffer) << "separate buffers on one handle";
+}
+
+TEST_F(InitialiseRuntimeTest, ModulesAreInitialisedInOrderAndFinalisedBackwards)
+{
+    EXPECT_EQ(ModuleTable.Count, 2);
+    EXPECT_EQ(ModuleTable.Entries[0].Initialiser, InitialiseRuntime);
+    ModuleTable.InitialisedCount = 0;
+    InitialiseModules();
+    EXPECT_EQ(ModuleTable.InitialisedCount, 2);
+    FinaliseModules();
+    EXPECT_EQ(ModuleTable.InitialisedCount, 0);
+}
+
+TEST_F(InitialiseRuntimeTest, RefusedMemorySetUpLeavesAHeapThatStillWorks)
+{
+    FakeFaults.FailSetDataEnd = true;
+    InitialiseRuntime();
+    auto* block = static_cast<std::uint8_t*>(HeapTake(284));
+    ASSERT_NE(block, nullptr);
+    block[0] = 1;
+    block[283] = 2; // usable memory, not the unmapped area above the data end
+    HeapGiveBack(block, 284);
+}
+
+TEST_F(InitialiseRuntimeTest, StandardChannelInAnotherModeStopsWith102)
+{
+    EXPECT_EXIT(SetUpStandardChannel(StdErrChannel, ChannelMode::InOut, 2), ::testing::ExitedWithCode(102), "");
+}
+
+TEST(FormatHex, GivesExactlyTheDigitsAskedFor)
+{
+    struct Case {
+        std::uint32_t Value;
+        std::uint32_t Digits;
+        const char* Text;
+    } cases[] = {
+        {0x1A2B, 8, "00001A2B"}, {0xDEADBEEF, 8, "DEADBEEF"}, {0xDEADBEEF, 4, "BEEF"},
+        {0, 1, "0"},             {0xFF, 10, "00000000FF"}, {0x123, 0, ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(FormatHex(c.Value, c.Digits).View(), c.Text);
+    EXPECT_EQ(FormatCodeAddress(0xBC0D).View(), "  0x0000BC0D");
+}

@@ -1,0 +1,172 @@
+// The run-time error report of a real program on the runtime: its exact
+// lines, the frames it lists, where each location points in the source, and
+// the exit status.
+#include "tests/support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <sstream>
+
+using namespace testsupport;
+
+namespace {
+
+const std::string Program = BuiltProgram("countl-spine");
+const std::string Source = "tests/lifetime/spine_program.cpp";
+
+std::vector<std::string> SplitCrLf(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find("\r\n", start);
+        if (end == std::string::npos) {
+            lines.push_back(text.substr(start) + "<no CR LF>");
+            break;
+        }
+        lines.push_back(text.substr(start, end - start));
+        start = end + 2;
+    }
+    return lines;
+}
+
+struct Report {
+    unsigned Number = 0;
+    std::string Location;
+    std::vector<std::string> Dump; // locations, "0x" and eight digits
+};
+
+// Parses the report, failing the test on any deviation from its form.
+Report ParseReport(const std::string& out)
+{
+    Report report;
+    const std::vector<std::string> lines = SplitCrLf(out);
+    EXPECT_GE(lines.size(), 4u) << out;
+    if (lines.size() < 4) return report;
+    std::smatch m;
+    const std::regex heading("Runtime error ([0-9]+) at 0x([0-9A-F]{8})");
+    EXPECT_TRUE(std::regex_match(lines[0], m, heading)) << lines[0];
+    if (m.size() == 3) {
+        report.Number = static_cast<unsigned>(std::stoul(m[1]));
+        report.Location = "0x" + m[2].str();
+    }
+    EXPECT_EQ(lines[1], "  " + report.Location);
+    const std::regex address("  (0x[0-9A-F]{8})");
+    for (std::size_t i = 2; i + 1 < lines.size(); ++i) {
+        EXPECT_TRUE(std::regex_match(lines[i], m, address)) << "line " << i << ": " << lines[i];
+        if (m.size() == 2) report.Dump.push_back(m[1]);
+    }
+    EXPECT_EQ(lines.back(), "") << "the report ends with an empty line";
+    return report;
+}
+
+// "file:line" of a location in the program, as addr2line names it.
+std::string SourceLineOf(const std::string& location)
+{
+    std::string out = CommandOutput("addr2line -f -e " + Program + " " + location);
+    std::istringstream in(out);
+    std::string function, where;
+    std::getline(in, function);
+    std::getline(in, where);
+    const std::size_t discriminator = where.find(" (discriminator");
+    if (discriminator != std::string::npos) where.erase(discriminator);
+    return where;
+}
+
+std::string MarkerLine(const std::string& marker)
+{
+    return SourcePath(Source) + ":" + std::to_string(LineOf(Source, "where: " + marker));
+}
+
+} // namespace
+
+TEST(RunErrorReport, NormalRunPrintsNothingAndExitsZero)
+{
+    ScratchDirectory dir;
+    const RunResult r = RunProgram({Program, "normal", dir.Path()}, dir.Path());
+    EXPECT_EQ(r.ExitStatus, 0);
+    EXPECT_EQ(r.Stdout, "");
+    EXPECT_EQ(ReadFile(dir / "data.txt"), "value    42\r\n");
+}
+
+TEST(RunErrorReport, StopTwoProceduresDeepListsEveryFrameAndResolvesToTheCallSites)
+{
+    ScratchDirectory dir;
+    const RunResult r = RunProgram({Program, "stop", dir.Path()}, dir.Path());
+    EXPECT_EQ(r.ExitStatus, 2) << "a missing file is platform error 2";
+    const Report report = ParseReport(r.Stdout);
+    EXPECT_EQ(report.Number, 2u);
+    // Where the failed check was made, then one line per frame: the call of
+    // the checking procedure, the main program's call of its caller, and the
+    // stub's call of the main program.
+    EXPECT_EQ(SourceLineOf(report.Location), MarkerLine("second-check"));
+    ASSERT_EQ(report.Dump.size(), 3u) << r.Stdout;
+    EXPECT_EQ(SourceLineOf(report.Dump[0]), MarkerLine("first-calls-second"));
+    EXPECT_EQ(SourceLineOf(report.Dump[1]), MarkerLine("main-calls-first"));
+    const std::string stub = SourceLineOf(report.Dump[2]);
+    EXPECT_NE(stub.find("lifetime/startup_"), std::string::npos) << stub;
+    EXPECT_NE(CommandOutput("addr2line -f -e " + Program + " " + report.Dump[2]).find("main"), std::string::npos);
+}
+
+TEST(RunErrorReport, StopInTheMainProgramHasOneDumpLine)
+{
+    ScratchDirectory dir;
+    const RunResult r = RunProgram({Program, "number", "106"}, dir.Path());
+    EXPECT_EQ(r.ExitStatus, 106);
+    const Report report = ParseReport(r.Stdout);
+    EXPECT_EQ(report.Number, 106u);
+    EXPECT_EQ(SourceLineOf(report.Location), MarkerLine("main-check"));
+    EXPECT_EQ(report.Dump.size(), 1u);
+}
+
+TEST(RunErrorReport, ExitStatusIsTheLowByteWhileTheReportShowsTheWholeNumber)
+{
+    ScratchDirectory dir;
+    for (const unsigned number : {1u, 255u, 256u, 300u, 65535u}) {
+        const RunResult r = RunProgram({Program, "number", std::to_string(number)}, dir.Path());
+        EXPECT_EQ(r.ExitStatus, static_cast<int>(number & 0xFF)) << number;
+        EXPECT_EQ(ParseReport(r.Stdout).Number, number);
+    }
+}
+
+TEST(RunErrorReport, LocationsAreTheSameOnEveryRun)
+{
+    ScratchDirectory dir;
+    const RunResult first = RunProgram({Program, "stop", dir.Path()}, dir.Path());
+    const RunResult second = RunProgram({Program, "stop", dir.Path()}, dir.Path());
+    EXPECT_EQ(first.Stdout, second.Stdout);
+}
+
+TEST(RunErrorReport, DumpIsCutAfter257LinesOnAFileAndAfterNineOnADevice)
+{
+    ScratchDirectory dir;
+    struct Case {
+        const char* Mode;
+        int Depth;
+        std::size_t Lines;
+    } cases[] = {
+        {"deep", 10, 11}, // ten nested frames and the main program's
+        {"deep", 300, 257},
+        {"device-deep", 5, 6},
+        {"device-deep", 20, 9},
+    };
+    for (const Case& c : cases) {
+        const RunResult r = RunProgram({Program, c.Mode, std::to_string(c.Depth)}, dir.Path());
+        EXPECT_EQ(r.ExitStatus, 5);
+        const Report report = ParseReport(r.Stdout);
+        EXPECT_EQ(report.Dump.size(), c.Lines) << c.Mode << " " << c.Depth;
+        EXPECT_EQ(SourceLineOf(report.Location), MarkerLine("nest-check"));
+        if (c.Depth > 1 && !report.Dump.empty()) {
+            EXPECT_EQ(SourceLineOf(report.Dump[0]), MarkerLine("nest-calls-nest"));
+        }
+    }
+}
+
+TEST(RunErrorReport, AFailedWriteOfTheReportLeavesTheExitStatus)
+{
+    ScratchDirectory dir;
+    // Standard output on a closed pipe: the report cannot be written.
+    const RunResult r = RunProgram({Program, "number", "106"}, dir.Path(), "exec 1>&-; exec 1</dev/null;");
+    EXPECT_EQ(r.ExitStatus, 106);
+}

@@ -1,0 +1,81 @@
+// The integer text format: TextToInteger and FormatDecimal.
+#include "textio/formatted_io.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+struct Case {
+    std::string Text;
+    std::uint32_t Size;
+    std::int32_t Value;
+    std::uint32_t Position;
+};
+
+} // namespace
+
+TEST(TextToInteger, FollowsTheNumberSyntax)
+{
+    const Case cases[] = {
+        {"7", 4, 7, 0},
+        {"  \t7", 4, 7, 0},
+        {"+5", 4, 5, 0},
+        {"-0", 4, 0, 0},
+        {"$1F", 4, 31, 0},
+        {"$1f", 4, 31, 0},
+        {"%101", 4, 5, 0},
+        {"-$10", 4, -16, 0},
+        {"2147483647", 4, 2147483647, 0},
+        {"-2147483648", 4, INT32_MIN, 0},
+        {"00000000000000" "2147483647", 4, 2147483647, 0},
+        {"$FFFFFFFF", 4, -1, 0},
+        {"$80000000", 4, INT32_MIN, 0},
+        {"-$FFFFFFFF", 4, 1, 0},
+        {"%11111111111111111111111111111111", 4, -1, 0},
+        // Errors: the 1-based position where the conversion stopped.
+        {"", 4, 0, 1},
+        {"  ", 4, 0, 3},
+        {"-", 4, 0, 2},
+        {"$", 4, 0, 2},
+        {"+-1", 4, 0, 2},
+        {"12abc", 4, 0, 3},
+        {"0x1F", 4, 0, 2},
+        {"&17", 4, 0, 1},
+        {"%102", 4, 0, 4},
+        {"1 2", 4, 0, 2},
+        {"7\x1A", 4, 0, 2},
+        {"2147483648", 4, 0, 10},
+        {"-2147483649", 4, 0, 11},
+        {"3000000000", 4, 0, 10},
+        {"$100000000", 4, 0, 10},
+        {"\n7", 4, 0, 1},
+        // Narrow targets sign-extend unsigned hexadecimal and binary values.
+        {"$FF", 1, -1, 0},
+        {"$80", 1, -128, 0},
+        {"$7F", 1, 127, 0},
+        {"$100", 1, 256, 0},
+        {"%10000000", 1, -128, 0},
+        {"$FFFF", 2, -1, 0},
+        {"$8000", 2, -32768, 0},
+        {"$FF", 2, 255, 0},
+        {"-$FF", 1, -255, 0},
+        {"255", 1, 255, 0},
+        {"$FF", 4, 255, 0},
+    };
+    for (const Case& c : cases) {
+        const Conversion result = TextToInteger(MakeShortString(c.Text), c.Size);
+        EXPECT_EQ(result.Value, c.Value) << "'" << c.Text << "' size " << c.Size;
+        EXPECT_EQ(result.ErrorPosition, c.Position) << "'" << c.Text << "' size " << c.Size;
+    }
+}
+
+TEST(FormatDecimal, WritesDigitsWithoutPaddingOrPlus)
+{
+    const std::pair<std::int32_t, const char*> cases[] = {
+        {0, "0"}, {7, "7"}, {-1, "-1"}, {42, "42"}, {2147483647, "2147483647"},
+        {INT32_MIN, "-2147483648"}, {-2147483647, "-2147483647"}, {2000000001, "2000000001"},
+    };
+    for (const auto& [value, text] : cases) EXPECT_EQ(FormatDecimal(value).View(), text);
+}
