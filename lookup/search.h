@@ -8,26 +8,41 @@
 
 #include "textio/short_string.h"
 
+#include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
+// A 32-bit field at any byte offset. The platform's result area puts its
+// 32-bit fields where alignment rules would not (FindTime at offset 22), and
+// a packed record would hand out misaligned references to them; this type
+// has no alignment and is read and written by value only.
+struct Unaligned32 {
+    std::uint8_t Bytes[4] = {};
+
+    constexpr operator std::uint32_t() const { return std::bit_cast<std::uint32_t>(Bytes); }
+    constexpr Unaligned32& operator=(std::uint32_t value)
+    {
+        const auto bytes = std::bit_cast<std::array<std::uint8_t, 4>>(value);
+        for (std::size_t i = 0; i < 4; ++i) Bytes[i] = bytes[i];
+        return *this;
+    }
+};
+static_assert(sizeof(Unaligned32) == 4 && alignof(Unaligned32) == 1);
+
 // The result area of find-first function 4Eh, which writes it in Dos and Dpmi
 // modes; in Os2 mode the same fields are filled from the DosFindFirst entry.
-// The offsets are the platform's, so the record is byte-packed: FindTime
-// sits at offset 22. Read the 32-bit fields by value; their addresses are not
-// aligned.
-#pragma pack(push, 1)
+// The offsets are the platform's.
 struct FindRecord {
     // The platform's state of this search. Os2 mode: the first 4 bytes are
     // the search handle (SearchHandleOf); the rest is left as it was.
     std::uint8_t SearchState[21] = {};
     std::uint8_t FindAttribute = 0;
     // Packed time word in the low half, packed date word in the high half.
-    std::uint32_t FindTime = 0;
-    std::uint32_t FindSize = 0;
+    Unaligned32 FindTime;
+    Unaligned32 FindSize;
     ShortString FindName;
 };
-#pragma pack(pop)
 static_assert(sizeof(FindRecord) == 286);
 static_assert(alignof(FindRecord) == 1);
 static_assert(offsetof(FindRecord, SearchState) == 0);
