@@ -39,7 +39,7 @@ struct ScreenKey {
 constexpr std::size_t PendingInputBytes = 256;
 
 // Keys queued for the in-memory screen (by tests).
-constexpr std::size_t QueuedKeysMax = 64;
+constexpr std::size_t QueuedKeysMax = 256;
 
 struct ScreenDevice {
     ScreenKind Kind;

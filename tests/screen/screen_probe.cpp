@@ -1,0 +1,87 @@
+// A small program on the runtime for the terminal tests: its first argument
+// picks what it puts on the screen, through the console or the services.
+//   text HEX         the bytes given in hexadecimal, through OutputChannel
+//   stop HEX         the same, then a run-time error stop (number 106)
+//   colour           "Colour" in yellow on blue at the cursor's row
+//   narrow T L B R   scrolls the rectangle up one line with the services
+//   keys             reads keys until Enter; writes "CC SS" lines to handle 1
+//   mode             writes the screen size and the delay loop count to handle 1
+#include "console/console.h"
+#include "lifetime/lifetime.h"
+#include "platform/platform.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+const char* Argument(int index) { return index < ArgumentCount ? ArgumentVector[index] : ""; }
+
+void WriteHandle1(const char* text)
+{
+    Registers r;
+    r.Eax = 0x4000;
+    r.Ebx = 1;
+    r.Ecx = std::strlen(text);
+    r.Edx = reinterpret_cast<std::uintptr_t>(text);
+    SystemCall(r);
+}
+
+void ShowHex(const char* hex)
+{
+    std::size_t count = 0;
+    for (std::size_t i = 0; hex[i] != '\0' && hex[i + 1] != '\0'; i += 2) {
+        const char pair[3] = {hex[i], hex[i + 1], '\0'};
+        OutputChannel.Buffer[count++] = static_cast<std::uint8_t>(std::strtoul(pair, nullptr, 16));
+        if (count == static_cast<std::size_t>(OutputChannel.BufferSize)) {
+            OutputChannel.BufferPos = static_cast<std::int32_t>(count);
+            OutputChannel.InOutSlot(OutputChannel);
+            count = 0;
+        }
+    }
+    OutputChannel.BufferPos = static_cast<std::int32_t>(count);
+    OutputChannel.FlushSlot(OutputChannel);
+}
+
+std::uint16_t Number(int index) { return static_cast<std::uint16_t>(std::atoi(Argument(index))); }
+
+} // namespace
+
+extern "C" [[gnu::noinline]] void MainProgram()
+{
+    InitialiseModules();
+    const char* what = Argument(1);
+    if (std::strcmp(what, "text") == 0 || std::strcmp(what, "stop") == 0) {
+        ShowHex(Argument(2));
+        if (std::strcmp(what, "stop") == 0) {
+            StopWithErrorFromFrame(106, static_cast<Frame*>(__builtin_frame_address(0)));
+        }
+    } else if (std::strcmp(what, "colour") == 0) {
+        std::uint16_t row = 0;
+        std::uint16_t column = 0;
+        QueryCursor(row, column);
+        CurrentAttribute = 0x1E;
+        WriteRun(reinterpret_cast<const std::uint8_t*>("Colour"), 6, row, 0);
+        CurrentAttribute = 7;
+        PlaceCursor(static_cast<std::uint16_t>(row + 1), 0);
+    } else if (std::strcmp(what, "narrow") == 0) {
+        const std::uint8_t blank[2] = {' ', 7};
+        ScrollWindowUp(Number(2), Number(3), Number(4), Number(5), 1, blank);
+    } else if (std::strcmp(what, "keys") == 0) {
+        for (;;) {
+            KeyInfo key{};
+            KbdCharIn(&key, 0, 0);
+            char line[16];
+            std::snprintf(line, sizeof line, "%02X %02X\n", key.Character, key.ScanCode);
+            WriteHandle1(line);
+            if (key.Character == 13) break;
+        }
+    } else if (std::strcmp(what, "mode") == 0) {
+        char line[96];
+        std::snprintf(line, sizeof line, "columns %u rows %u mode %u loops %d\n", unsigned{ScreenColumns},
+                      unsigned{ScreenRows}, unsigned{ScreenMode}, static_cast<int>(LoopsPerMillisecond));
+        WriteHandle1(line);
+    }
+    TerminateProgram();
+}

@@ -1,0 +1,99 @@
+#include "tests/screen/tmux_session.h"
+
+#include <chrono>
+#include <cstdio>
+#include <sstream>
+#include <thread>
+#include <unistd.h>
+
+namespace testsupport {
+
+namespace {
+
+std::string OutputOf(const std::string& command)
+{
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return out;
+    char buffer[4096];
+    std::size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    pclose(pipe);
+    return out;
+}
+
+} // namespace
+
+std::string ShellQuote(const std::string& text)
+{
+    std::string quoted = "'";
+    for (char c : text) {
+        if (c == '\'') {
+            quoted += "'\\''";
+        } else {
+            quoted += c;
+        }
+    }
+    return quoted + "'";
+}
+
+bool WaitFor(const std::function<bool()>& condition, double seconds)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return condition();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+TmuxSession::TmuxSession(const std::string& name, int columns, int rows, const std::string& directory,
+                         const std::string& script)
+    : socket_("countl-" + name + "-" + std::to_string(getpid())), directory_(directory)
+{
+    WriteFile(directory + "/script.sh", script);
+    // The script waits for "go", so it starts only once the window has its
+    // final size; the pane stays open after it to be read.
+    const std::string command = "while [ ! -e go ]; do sleep 0.02; done; sh ./script.sh; touch script-done; "
+                                "exec sleep 600";
+    Tmux("new-session -d -s main -x " + std::to_string(columns) + " -y " + std::to_string(rows) + " -c " +
+         ShellQuote(directory) + " " + ShellQuote(command) + " \\; set-option -g status off \\; resize-window -t main -x " +
+         std::to_string(columns) + " -y " + std::to_string(rows));
+    WaitFor([&] {
+        return Tmux("display -p -t main '#{pane_width} #{pane_height}'") ==
+               std::to_string(columns) + " " + std::to_string(rows) + "\n";
+    });
+    WriteFile(directory + "/go", "");
+}
+
+TmuxSession::~TmuxSession() { Tmux("kill-server"); }
+
+std::string TmuxSession::Tmux(const std::string& arguments) const
+{
+    return OutputOf("unset TMUX; tmux -L " + socket_ + " -f /dev/null " + arguments + " 2>/dev/null");
+}
+
+bool TmuxSession::WaitUntilDone()
+{
+    return WaitFor([&] { return FileExists(directory_ + "/script-done"); });
+}
+
+std::vector<std::string> TmuxSession::Lines() const
+{
+    std::vector<std::string> lines;
+    std::istringstream in(Tmux("capture-pane -p -t main"));
+    for (std::string line; std::getline(in, line);) {
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::string TmuxSession::LinesWithColours() const { return Tmux("capture-pane -p -e -t main"); }
+
+int TmuxSession::CursorX() const { return std::stoi(Tmux("display -p -t main '#{cursor_x}'")); }
+int TmuxSession::CursorY() const { return std::stoi(Tmux("display -p -t main '#{cursor_y}'")); }
+
+void TmuxSession::SendKeys(const std::string& keys) const { Tmux("send-keys -t main " + keys); }
+
+} // namespace testsupport
