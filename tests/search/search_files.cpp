@@ -47,7 +47,8 @@ void SetLocalWriteTime(const std::string& path, int year, int month, int day, in
     local.tm_min = minute;
     local.tm_sec = second;
     local.tm_isdst = -1;
-    const timespec times[2] = {{std::mktime(&local), 0}, {std::mktime(&local), 0}};
+    const std::time_t stamp = std::mktime(&local);
+    const timespec times[2] = {{stamp, 0}, {stamp, 0}};
     if (utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) ADD_FAILURE() << "utimensat " << path;
 }
 

@@ -315,7 +315,7 @@ protected:
     }
 };
 
-TEST_F(StartSearchWithDouble, PassesTheDesignedParameters)
+TEST_F(StartSearchWithDouble, HandsDosFindFirstItsParameters)
 {
     AnswerCode = 0;
     AnswerCount = 1;
