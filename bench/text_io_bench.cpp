@@ -2,7 +2,9 @@
 // disk channel beside what a C or C++ programmer would use instead, each
 // with a buffer of the channel's 256 bytes. Every case moves the same
 // million integers, one to a line, in the same bytes: the digits and CR LF.
+#include "console/console.h"
 #include "lifetime/lifetime.h"
+#include "platform/screen_device.h"
 #include "platform/platform.h"
 #include "textio/formatted_io.h"
 #include "textio/text_channel.h"
@@ -220,6 +222,23 @@ void FgetsStrtolReadIntegers(benchmark::State& state)
     ReportIntegers(state, ReadBack);
 }
 
+// --- The screen ----------------------------------------------------------
+
+// One line of printable text far longer than a row: it wraps at the right
+// edge row after row and scrolls the 25-row screen as it goes.
+constexpr std::uint16_t LongLineBytes = 4000;
+
+void WriteLongLineToScreen(benchmark::State& state)
+{
+    static std::uint8_t line[LongLineBytes];
+    for (std::uint16_t i = 0; i < LongLineBytes; ++i) line[i] = static_cast<std::uint8_t>('!' + i % 94);
+    for (auto _ : state) {
+        WriteToScreen(line, LongLineBytes);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * LongLineBytes);
+}
+
 } // namespace
 
 BENCHMARK(ChannelWriteIntegers)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -228,6 +247,7 @@ BENCHMARK(ToCharsWriteIntegers)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ChannelReadIntegers)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(FscanfReadIntegers)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(FgetsStrtolReadIntegers)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(WriteLongLineToScreen)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
@@ -235,6 +255,10 @@ int main(int argc, char** argv)
     // the platform, then the standard channels and the heap set up.
     RegisterProgram(&ProgramLayout);
     InitialiseRuntime();
+    // The console on the in-memory screen of the PC's 25 by 80, whether or
+    // not the benchmark was started from a terminal.
+    UseMemoryScreen(25, 80);
+    InitialiseConsole();
     if (!PrepareReadBack()) {
         std::fprintf(stderr, "cannot write %s in the current directory\n", ReadBack);
         return 1;
