@@ -14,12 +14,12 @@
 {
     CounterValue = 0;
     OpenForWriting(CounterFile);
-    CheckIo(); ANCHOR_RETURN_POINT;
+    CheckIo(); ANCHOR_RETURN_POINT; // check 1
     WriteInteger(CounterFile, CounterValue, CounterFieldWidth);
     WriteLineEnd(CounterFile);
-    CheckIo(); ANCHOR_RETURN_POINT;
+    CheckIo(); ANCHOR_RETURN_POINT; // check 2
     CloseChannel(CounterFile);
-    CheckIo(); ANCHOR_RETURN_POINT;
+    CheckIo(); ANCHOR_RETURN_POINT; // check 3
 }
 
 [[gnu::noinline]] void EnsureCounterFile()
@@ -29,6 +29,6 @@
     // Hidden and system files and directories are not found: the file then
     // counts as missing.
     if (SearchError != 0) {
-        ResetCounterFile(); ANCHOR_RETURN_POINT;
+        ResetCounterFile(); ANCHOR_RETURN_POINT; // the file is missing
     }
 }

@@ -10,18 +10,18 @@ extern "C" [[gnu::noinline]] void MainProgram()
 {
     InitialiseModules();
     BindChannel(CounterFile, CounterFileName);
-    EnsureCounterFile(); ANCHOR_RETURN_POINT;
+    EnsureCounterFile(); ANCHOR_RETURN_POINT; // ensure
 
     OpenForReading(CounterFile);
-    CheckIo(); ANCHOR_RETURN_POINT;
+    CheckIo(); ANCHOR_RETURN_POINT; // check 4
     CounterValue = ReadInteger(CounterFile);
     SkipRestOfLine(CounterFile);
-    CheckIo(); ANCHOR_RETURN_POINT;
+    CheckIo(); ANCHOR_RETURN_POINT; // check 5
     CloseChannel(CounterFile);
-    CheckIo(); ANCHOR_RETURN_POINT;
+    CheckIo(); ANCHOR_RETURN_POINT; // check 6
 
     if (CounterValue < CounterLowerBound || CounterValue > CounterUpperBound) {
-        ResetCounterFile(); ANCHOR_RETURN_POINT;
+        ResetCounterFile(); ANCHOR_RETURN_POINT; // out of range
     }
     // In range, so this cannot overflow.
     CounterValue += 1;
@@ -29,15 +29,15 @@ extern "C" [[gnu::noinline]] void MainProgram()
     WriteText(OutputChannel, CounterMessage, CounterFieldWidth);
     WriteInteger(OutputChannel, CounterValue, CounterFieldWidth);
     WriteLineEnd(OutputChannel);
-    CheckIo(); ANCHOR_RETURN_POINT;
+    CheckIo(); ANCHOR_RETURN_POINT; // check 7
 
     OpenForWriting(CounterFile);
-    CheckIo(); ANCHOR_RETURN_POINT;
+    CheckIo(); ANCHOR_RETURN_POINT; // check 8
     WriteInteger(CounterFile, CounterValue, CounterFieldWidth);
     WriteLineEnd(CounterFile);
-    CheckIo(); ANCHOR_RETURN_POINT;
+    CheckIo(); ANCHOR_RETURN_POINT; // check 9
     CloseChannel(CounterFile);
-    CheckIo(); ANCHOR_RETURN_POINT;
+    CheckIo(); ANCHOR_RETURN_POINT; // check 10
 
     TerminateProgram();
 }

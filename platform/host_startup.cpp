@@ -25,6 +25,17 @@ void Occupy(int fd)
     }
 }
 
+// A handle limit below the handles DOS keeps open would leave 3 or 4 free
+// for a file that the runtime then never closes.
+void MakeRoomForHandles(rlim_t count)
+{
+    rlimit limit;
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= count) return;
+    if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < count) return;
+    limit.rlim_cur = count;
+    setrlimit(RLIMIT_NOFILE, &limit);
+}
+
 int FirstObject(struct dl_phdr_info* info, std::size_t, void* data)
 {
     *static_cast<std::uintptr_t*>(data) = info->dlpi_addr;
@@ -40,6 +51,7 @@ void HostRegisterProgram(MemoryLayoutTable* layout)
     // DOS keeps its auxiliary and printer devices on handles 3 and 4, and
     // the runtime leaves handles 0 to 4 open there.
     if (!HostIsOs2()) {
+        MakeRoomForHandles(5);
         Occupy(3);
         Occupy(4);
     }

@@ -1,12 +1,11 @@
 // The run-time error report of a real program on the runtime: its exact
 // lines, the frames it lists, where each location points in the source, and
 // the exit status.
+#include "tests/support/run_error_report.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 
-#include <regex>
-#include <sstream>
 
 using namespace testsupport;
 
@@ -15,69 +14,17 @@ namespace {
 const std::string Program = BuiltProgram("countl-spine");
 const std::string Source = "tests/lifetime/spine_program.cpp";
 
-std::vector<std::string> SplitCrLf(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        const std::size_t end = text.find("\r\n", start);
-        if (end == std::string::npos) {
-            lines.push_back(text.substr(start) + "<no CR LF>");
-            break;
-        }
-        lines.push_back(text.substr(start, end - start));
-        start = end + 2;
-    }
-    return lines;
-}
-
-struct Report {
-    unsigned Number = 0;
-    std::string Location;
-    std::vector<std::string> Dump; // locations, "0x" and eight digits
-};
-
 // Parses the report, failing the test on any deviation from its form.
-Report ParseReport(const std::string& out)
+RunErrorReport ParseReport(const std::string& out)
 {
-    Report report;
-    const std::vector<std::string> lines = SplitCrLf(out);
-    EXPECT_GE(lines.size(), 4u) << out;
-    if (lines.size() < 4) return report;
-    std::smatch m;
-    const std::regex heading("Runtime error ([0-9]+) at 0x([0-9A-F]{8})");
-    EXPECT_TRUE(std::regex_match(lines[0], m, heading)) << lines[0];
-    if (m.size() == 3) {
-        report.Number = static_cast<unsigned>(std::stoul(m[1]));
-        report.Location = "0x" + m[2].str();
-    }
-    EXPECT_EQ(lines[1], "  " + report.Location);
-    const std::regex address("  (0x[0-9A-F]{8})");
-    for (std::size_t i = 2; i + 1 < lines.size(); ++i) {
-        EXPECT_TRUE(std::regex_match(lines[i], m, address)) << "line " << i << ": " << lines[i];
-        if (m.size() == 2) report.Dump.push_back(m[1]);
-    }
-    EXPECT_EQ(lines.back(), "") << "the report ends with an empty line";
+    RunErrorReport report = ParseRunErrorReport(out);
+    EXPECT_TRUE(report.WellFormed) << report.Problem << "\n" << out;
     return report;
 }
 
-// "file:line" of a location in the program, as addr2line names it.
-std::string SourceLineOf(const std::string& location)
-{
-    std::string out = CommandOutput("addr2line -f -e " + Program + " " + location);
-    std::istringstream in(out);
-    std::string function, where;
-    std::getline(in, function);
-    std::getline(in, where);
-    const std::size_t discriminator = where.find(" (discriminator");
-    if (discriminator != std::string::npos) where.erase(discriminator);
-    return where;
-}
+std::string SourceLineOf(const std::string& location) { return testsupport::SourceLineOf(Program, location); }
 
-std::string MarkerLine(const std::string& marker)
-{
-    return SourcePath(Source) + ":" + std::to_string(LineOf(Source, "where: " + marker));
-}
+std::string MarkerLine(const std::string& marker) { return MarkedLine(Source, "where: " + marker); }
 
 } // namespace
 
@@ -95,7 +42,7 @@ TEST(RunErrorReport, StopTwoProceduresDeepListsEveryFrameAndResolvesToTheCallSit
     ScratchDirectory dir;
     const RunResult r = RunProgram({Program, "stop", dir.Path()}, dir.Path());
     EXPECT_EQ(r.ExitStatus, 2) << "a missing file is platform error 2";
-    const Report report = ParseReport(r.Stdout);
+    const RunErrorReport report = ParseReport(r.Stdout);
     EXPECT_EQ(report.Number, 2u);
     // Where the failed check was made, then one line per frame: the call of
     // the checking procedure, the main program's call of its caller, and the
@@ -106,7 +53,7 @@ TEST(RunErrorReport, StopTwoProceduresDeepListsEveryFrameAndResolvesToTheCallSit
     EXPECT_EQ(SourceLineOf(report.Dump[1]), MarkerLine("main-calls-first"));
     const std::string stub = SourceLineOf(report.Dump[2]);
     EXPECT_NE(stub.find("lifetime/startup_"), std::string::npos) << stub;
-    EXPECT_NE(CommandOutput("addr2line -f -e " + Program + " " + report.Dump[2]).find("main"), std::string::npos);
+    EXPECT_EQ(FunctionOf(Program, report.Dump[2]), "main");
 }
 
 TEST(RunErrorReport, StopInTheMainProgramHasOneDumpLine)
@@ -114,7 +61,7 @@ TEST(RunErrorReport, StopInTheMainProgramHasOneDumpLine)
     ScratchDirectory dir;
     const RunResult r = RunProgram({Program, "number", "106"}, dir.Path());
     EXPECT_EQ(r.ExitStatus, 106);
-    const Report report = ParseReport(r.Stdout);
+    const RunErrorReport report = ParseReport(r.Stdout);
     EXPECT_EQ(report.Number, 106u);
     EXPECT_EQ(SourceLineOf(report.Location), MarkerLine("main-check"));
     EXPECT_EQ(report.Dump.size(), 1u);
@@ -154,7 +101,7 @@ TEST(RunErrorReport, DumpIsCutAfter257LinesOnAFileAndAfterNineOnADevice)
     for (const Case& c : cases) {
         const RunResult r = RunProgram({Program, c.Mode, std::to_string(c.Depth)}, dir.Path());
         EXPECT_EQ(r.ExitStatus, 5);
-        const Report report = ParseReport(r.Stdout);
+        const RunErrorReport report = ParseReport(r.Stdout);
         EXPECT_EQ(report.Dump.size(), c.Lines) << c.Mode << " " << c.Depth;
         EXPECT_EQ(SourceLineOf(report.Location), MarkerLine("nest-check"));
         if (c.Depth > 1 && !report.Dump.empty()) {

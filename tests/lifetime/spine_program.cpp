@@ -7,6 +7,7 @@
 //   device-deep N   the same, with standard output taken for a device
 //   copy IN OUT     copy IN's integers to OUT, one per line, through channels
 //   empty OUT       open OUT for writing and close it with nothing written
+//   hold FILE       open FILE for reading, say "held", wait for input to end
 // Lines whose return points the tests resolve carry a "where:" marker.
 #include "lifetime/lifetime.h"
 #include "platform/fake_platform.h"
@@ -105,6 +106,23 @@ void CloseEmpty(const char* to)
     CheckIo();
 }
 
+// Keeps FILE open (and so refused to every other opener) until standard
+// input ends.
+void Hold(const char* file)
+{
+    static constexpr ShortString held = MakeShortString("held");
+    BindChannel(Data, Text(file));
+    OpenForReading(Data);
+    CheckIo();
+    WriteText(StdOutChannel, held, 0);
+    WriteLineEnd(StdOutChannel);
+    CheckIo();
+    BindChannel(Copy, ShortString{}); // the empty name reads handle 0
+    OpenForReading(Copy);
+    SkipRestOfLine(Copy);
+    IoStatus = 0;
+}
+
 } // namespace
 
 extern "C" [[gnu::noinline]] void MainProgram()
@@ -128,6 +146,8 @@ extern "C" [[gnu::noinline]] void MainProgram()
         CopyIntegers(Argument(2), Argument(3));
     } else if (std::strcmp(what, "empty") == 0) {
         CloseEmpty(Argument(2));
+    } else if (std::strcmp(what, "hold") == 0) {
+        Hold(Argument(2));
     }
     TerminateProgram();
 }

@@ -1,0 +1,30 @@
+// A program kept running beside a test: started with a pipe on its
+// standard input and output, stopped by closing its input.
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace testsupport {
+
+class BackgroundProcess {
+public:
+    BackgroundProcess(const std::vector<std::string>& argv, const std::string& directory);
+    ~BackgroundProcess();
+    BackgroundProcess(const BackgroundProcess&) = delete;
+    BackgroundProcess& operator=(const BackgroundProcess&) = delete;
+
+    // Waits (at most `seconds`) for a line of output holding text.
+    bool WaitForOutput(const std::string& text, int seconds = 10);
+    // Closes its input and waits for it to end; the exit status.
+    int Stop();
+
+private:
+    pid_t pid_ = -1;
+    int input_ = -1;
+    int output_ = -1;
+    std::string seen_;
+};
+
+} // namespace testsupport
