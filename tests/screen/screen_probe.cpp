@@ -3,8 +3,10 @@
 //   text HEX         the bytes given in hexadecimal, through OutputChannel
 //   stop HEX         the same, then a run-time error stop (number 106)
 //   colour           "Colour" in yellow on blue at the cursor's row
-//   narrow T L B R   scrolls the rectangle up one line with the services
+//   narrow T L B R   fills rows 0-5 with letters, then scrolls the rectangle
+//                    up one line
 //   keys             reads keys until Enter; writes "CC SS" lines to handle 1
+//                    (and "ready" to handle 2 first)
 //   mode             writes the screen size and the delay loop count to handle 1
 #include "console/console.h"
 #include "lifetime/lifetime.h"
@@ -18,11 +20,11 @@ namespace {
 
 const char* Argument(int index) { return index < ArgumentCount ? ArgumentVector[index] : ""; }
 
-void WriteHandle1(const char* text)
+void WriteHandle(std::uintptr_t handle, const char* text)
 {
     Registers r;
     r.Eax = 0x4000;
-    r.Ebx = 1;
+    r.Ebx = handle;
     r.Ecx = std::strlen(text);
     r.Edx = reinterpret_cast<std::uintptr_t>(text);
     SystemCall(r);
@@ -66,22 +68,30 @@ extern "C" [[gnu::noinline]] void MainProgram()
         CurrentAttribute = 7;
         PlaceCursor(static_cast<std::uint16_t>(row + 1), 0);
     } else if (std::strcmp(what, "narrow") == 0) {
+        // Rows 0 to 5 hold 40 letters each, A to F; the cursor goes below them.
+        for (std::uint16_t row = 0; row < 6; ++row) {
+            std::uint8_t letters[40];
+            std::memset(letters, 'A' + row, sizeof letters);
+            WriteRun(letters, sizeof letters, row, 0);
+        }
+        PlaceCursor(6, 0);
         const std::uint8_t blank[2] = {' ', 7};
         ScrollWindowUp(Number(2), Number(3), Number(4), Number(5), 1, blank);
     } else if (std::strcmp(what, "keys") == 0) {
+        WriteHandle(2, "ready\n");
         for (;;) {
             KeyInfo key{};
             KbdCharIn(&key, 0, 0);
             char line[16];
             std::snprintf(line, sizeof line, "%02X %02X\n", key.Character, key.ScanCode);
-            WriteHandle1(line);
+            WriteHandle(1, line);
             if (key.Character == 13) break;
         }
     } else if (std::strcmp(what, "mode") == 0) {
         char line[96];
         std::snprintf(line, sizeof line, "columns %u rows %u mode %u loops %d\n", unsigned{ScreenColumns},
                       unsigned{ScreenRows}, unsigned{ScreenMode}, static_cast<int>(LoopsPerMillisecond));
-        WriteHandle1(line);
+        WriteHandle(1, line);
     }
     TerminateProgram();
 }
