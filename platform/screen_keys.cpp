@@ -185,7 +185,9 @@ DecodedKey DecodeKey(const std::uint8_t* bytes, std::size_t count, bool complete
     if (byte == Escape) return DecodeEscape(bytes, count, complete);
     if (byte == 0x7F || byte == 0x08) return Key(1, 8, Scan::Backspace);
     if (byte == '\r') return Key(1, 13, Scan::Enter);
-    if (byte == '\n') return Key(1, 10, Scan::Enter); // Ctrl+Enter
+    // The line discipline turns a carriage return typed while the terminal
+    // is not raw into a line feed: either one is Enter.
+    if (byte == '\n') return Key(1, 13, Scan::Enter);
     if (byte == '\t') return Key(1, 9, Scan::Tab);
     if (byte == 0x00) return Function(1, 0x03); // Ctrl+@
     if (byte < 0x20) {

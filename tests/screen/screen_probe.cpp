@@ -1,12 +1,14 @@
 // A small program on the runtime for the terminal tests: its first argument
 // picks what it puts on the screen, through the console or the services.
-//   text HEX         the bytes given in hexadecimal, through OutputChannel
+//   text HEX...      the bytes given in hexadecimal, through OutputChannel,
+//                    one write statement for each argument
 //   stop HEX         the same, then a run-time error stop (number 106)
 //   colour           "Colour" in yellow on blue at the cursor's row
 //   narrow T L B R   fills rows 0-5 with letters, then scrolls the rectangle
 //                    up one line
 //   keys             reads keys until Enter; writes "CC SS" lines to handle 1
 //                    (and "ready" to handle 2 first)
+//   text-keys HEX    text, then keys
 //   mode             writes the screen size and the delay loop count to handle 1
 #include "console/console.h"
 #include "lifetime/lifetime.h"
@@ -55,7 +57,7 @@ extern "C" [[gnu::noinline]] void MainProgram()
     InitialiseModules();
     const char* what = Argument(1);
     if (std::strcmp(what, "text") == 0 || std::strcmp(what, "stop") == 0) {
-        ShowHex(Argument(2));
+        for (int i = 2; i < ArgumentCount; ++i) ShowHex(Argument(i));
         if (std::strcmp(what, "stop") == 0) {
             StopWithErrorFromFrame(106, static_cast<Frame*>(__builtin_frame_address(0)));
         }
@@ -77,7 +79,8 @@ extern "C" [[gnu::noinline]] void MainProgram()
         PlaceCursor(6, 0);
         const std::uint8_t blank[2] = {' ', 7};
         ScrollWindowUp(Number(2), Number(3), Number(4), Number(5), 1, blank);
-    } else if (std::strcmp(what, "keys") == 0) {
+    } else if (std::strcmp(what, "keys") == 0 || std::strcmp(what, "text-keys") == 0) {
+        if (what[0] == 't') ShowHex(Argument(2));
         WriteHandle(2, "ready\n");
         for (;;) {
             KeyInfo key{};

@@ -71,6 +71,7 @@ const KeyCase KeyCases[] = {
     {"Digit", "7x", false, KeyDecoding::Key, 1, '7', 0x08},
     {"Blank", " ", false, KeyDecoding::Key, 1, ' ', 0x39},
     {"EnterAsCarriageReturn", "\r", false, KeyDecoding::Key, 1, 13, 0x1C},
+    {"EnterAsLineFeed", "\n", false, KeyDecoding::Key, 1, 13, 0x1C},
     {"BackspaceAsDelete", "\x7f", false, KeyDecoding::Key, 1, 8, 0x0E},
     {"BackspaceAsControlH", "\b", false, KeyDecoding::Key, 1, 8, 0x0E},
     {"Tab", "\t", false, KeyDecoding::Key, 1, 9, 0x0F},
