@@ -1,0 +1,125 @@
+// Long series of runs in one directory: the count goes up by one each run,
+// and nothing is left behind, neither in the directory nor in TMPDIR, nor
+// a descriptor, nor a changed terminal mode.
+#include "tests/reliability/reliability_support.h"
+#include "tests/support/test_support.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <iostream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <sys/stat.h>
+
+#ifndef COUNTL_SOAK_RUNS
+#define COUNTL_SOAK_RUNS 10000
+#endif
+
+namespace {
+
+using testsupport::ReadFile;
+using testsupport::ScratchDirectory;
+
+int SoakRuns()
+{
+    const char* wanted = std::getenv("COUNTL_SOAK_RUNS");
+    if (wanted != nullptr && std::atoi(wanted) > 0) return std::atoi(wanted);
+    return COUNTL_SOAK_RUNS;
+}
+
+std::string Count(int n) { return std::to_string(n) + "\r\n"; }
+
+struct SoakDirectories {
+    ScratchDirectory Root;
+    std::string Run = Root / "run";
+    std::string Output = Root / "output";
+    std::string Temporary = Root / "tmp";
+    SoakDirectories()
+    {
+        mkdir(Run.c_str(), 0777);
+        mkdir(Output.c_str(), 0777);
+        mkdir(Temporary.c_str(), 0777);
+    }
+};
+
+TEST(Soak, ConsecutiveRunsCountEveryRunAndLeaveNothingBehind)
+{
+    const int runs = SoakRuns();
+    SoakDirectories dirs;
+    const std::string program = reliability::CounterProgram();
+    const int descriptorsBefore = reliability::OpenDescriptorCount();
+
+    for (int i = 1; i <= runs; ++i) {
+        const reliability::RunOutcome run =
+            reliability::RunWatched(program, dirs.Run, dirs.Output, "soak", dirs.Temporary);
+        ASSERT_FALSE(run.Hung) << "run " << i << " hung";
+        ASSERT_EQ(run.ExitStatus, 0) << "run " << i << ": " << run.Stdout << run.Stderr;
+        ASSERT_EQ(run.Stdout, "") << "run " << i;
+        ASSERT_EQ(run.Stderr, "") << "run " << i;
+        ASSERT_EQ(ReadFile(dirs.Run + "/countl.cfg"), Count(i)) << "after run " << i;
+    }
+
+    EXPECT_EQ(ReadFile(dirs.Run + "/countl.cfg"), Count(runs));
+    EXPECT_EQ(reliability::DirectoryListing(dirs.Run), "countl.cfg");
+    EXPECT_EQ(reliability::DirectoryListing(dirs.Temporary), "");
+    EXPECT_EQ(reliability::OpenDescriptorCount(), descriptorsBefore);
+    std::cout << "soak: " << runs << " consecutive runs, file holds " << runs << "\n";
+    ::testing::Test::RecordProperty("soak_runs", runs);
+}
+
+// Runs on a terminal of their own: the program puts the terminal into raw
+// mode to ask for the cursor; every run must leave its modes as they were.
+TEST(Soak, RunsOnATerminalLeaveItsModesAsTheyWere)
+{
+    constexpr int runs = 50;
+    SoakDirectories dirs;
+    const std::string program = reliability::CounterProgram();
+    for (int i = 1; i <= runs; ++i) {
+        const reliability::TerminalOutcome run = reliability::RunOnTerminal(program, dirs.Run, dirs.Output);
+        ASSERT_FALSE(run.Hung) << "run " << i << " hung";
+        ASSERT_EQ(run.ExitStatus, 0) << "run " << i;
+        ASSERT_TRUE(run.SettingsKept) << "run " << i << " changed the terminal's modes";
+        ASSERT_NE(run.Screen.find("Reloads counted: " + std::to_string(i)), std::string::npos)
+            << "run " << i << " showed: " << run.Screen;
+        ASSERT_EQ(ReadFile(dirs.Run + "/countl.cfg"), Count(i));
+    }
+    EXPECT_EQ(reliability::DirectoryListing(dirs.Run), "countl.cfg");
+}
+
+// Within a run, every file the program opens is closed again before it
+// ends (seen with strace): nothing relies on the end of the process.
+TEST(Soak, EveryFileOpenedInARunIsClosedAgain)
+{
+    const std::string strace = "/usr/bin/strace";
+    if (!testsupport::FileExists(strace)) GTEST_SKIP() << "strace is not installed";
+    SoakDirectories dirs;
+    const std::string program = reliability::CounterProgram();
+    const std::regex opened(R"re(^(open|openat|creat)\((?:AT_FDCWD, )?"([^"]*)".* = (\d+))re");
+    const std::regex closed(R"(^close\((\d+)\)\s*= 0)");
+    for (int i = 1; i <= 20; ++i) {
+        const std::string trace = dirs.Output + "/trace";
+        const testsupport::RunResult run = testsupport::RunProgram(
+            {strace, "-qq", "-e", "trace=open,openat,creat,close", "-o", trace, program}, dirs.Run);
+        ASSERT_EQ(run.ExitStatus, 0) << run.Stdout << run.Stderr;
+        std::map<int, std::string> open;
+        std::istringstream lines(ReadFile(trace));
+        std::string line;
+        int counterOpens = 0;
+        while (std::getline(lines, line)) {
+            std::smatch m;
+            if (std::regex_search(line, m, opened)) {
+                open[std::stoi(m[3])] = m[2];
+                if (m[2] == "countl.cfg") ++counterOpens;
+            } else if (std::regex_search(line, m, closed)) {
+                open.erase(std::stoi(m[1]));
+            }
+        }
+        // The first run creates the file and then opens it twice more.
+        EXPECT_EQ(counterOpens, i == 1 ? 3 : 2) << "run " << i;
+        for (const auto& [fd, name] : open) ADD_FAILURE() << "run " << i << " left " << name << " open as " << fd;
+        ASSERT_EQ(ReadFile(dirs.Run + "/countl.cfg"), Count(i));
+    }
+}
+
+} // namespace
