@@ -22,7 +22,7 @@ TEST(HostStartup, DosBuildsKeepHandlesThreeAndFourEvenUnderALowLimit)
 {
     ScratchDirectory dir;
     WriteFile(dir / "countl.cfg", "7\r\n");
-    const RunResult r = RunProgram({BuiltProgram("countl-dos")}, dir.Path(), "ulimit -S -n 3; exec 3>&- 4>&-;");
-    EXPECT_EQ(r.ExitStatus, 0) << r.Stdout;
+    const RunResult r = RunProgram({BuiltProgram("countl-dos")}, dir.Path(), "exec 3>&- 4>&-; ulimit -S -n 3;");
+    EXPECT_EQ(r.ExitStatus, 0) << r.Stdout << r.Stderr;
     EXPECT_EQ(ReadFile(dir / "countl.cfg"), "8\r\n");
 }
