@@ -135,23 +135,6 @@ bool OpenTerminalScreen(ScreenDevice& screen)
     return true;
 }
 
-bool EnterRawMode(int terminal, termios& saved, cc_t minimumBytes, cc_t tenthsToWait)
-{
-    if (tcgetattr(terminal, &saved) != 0) return false;
-    termios raw = saved;
-    raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
-    raw.c_iflag &= static_cast<tcflag_t>(~(ICRNL | INLCR | IGNCR));
-    raw.c_cc[VMIN] = minimumBytes;
-    raw.c_cc[VTIME] = tenthsToWait;
-    return tcsetattr(terminal, TCSANOW, &raw) == 0;
-}
-
-void LeaveRawMode(int terminal, const termios& saved)
-{
-    while (tcsetattr(terminal, TCSANOW, &saved) != 0 && errno == EINTR) {
-    }
-}
-
 void KeepPendingInput(ScreenDevice& screen, const std::uint8_t* bytes, std::size_t count)
 {
     for (std::size_t i = 0; i < count && screen.PendingCount < PendingInputBytes; ++i) {

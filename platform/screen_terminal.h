@@ -3,13 +3,16 @@
 
 #include "platform/screen_device.h"
 
-#include <termios.h>
+// The terminal's mode as the kernel keeps it, held for putting it back.
+struct TerminalMode {
+    alignas(8) std::uint8_t Bytes[64];
+};
 
-// Puts the terminal in raw mode (no line editing, no echo) with the given
-// read rules, keeping the mode it had in `saved`. False when the handle is
-// no terminal after all.
-bool EnterRawMode(int terminal, termios& saved, cc_t minimumBytes, cc_t tenthsToWait);
-void LeaveRawMode(int terminal, const termios& saved);
+// Puts the terminal in raw mode (no line editing, no echo; reads answer at
+// once with what there is), keeping the mode it had in `saved`. False when
+// the handle is no terminal after all.
+bool EnterRawMode(int terminal, TerminalMode& saved);
+void LeaveRawMode(int terminal, const TerminalMode& saved);
 
 // Keeps bytes the terminal sent for the keyboard, as many as there is room for.
 void KeepPendingInput(ScreenDevice& screen, const std::uint8_t* bytes, std::size_t count);

@@ -134,8 +134,8 @@ CursorReport FindCursorReport(const std::uint8_t* bytes, std::size_t count)
 void AskTerminalCursor(ScreenDevice& screen)
 {
     if (screen.TerminalSilent) return;
-    termios saved{};
-    if (!EnterRawMode(screen.Terminal, saved, 0, 0)) {
+    TerminalMode saved{};
+    if (!EnterRawMode(screen.Terminal, saved)) {
         screen.TerminalSilent = true;
         return;
     }

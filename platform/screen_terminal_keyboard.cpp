@@ -25,8 +25,8 @@ void DropPending(ScreenDevice& screen, std::size_t count)
 bool ReadMore(ScreenDevice& screen, int milliseconds)
 {
     if (screen.PendingCount == PendingInputBytes) return false;
-    termios saved{};
-    if (!EnterRawMode(screen.Terminal, saved, 0, 0)) return false;
+    TerminalMode saved{};
+    if (!EnterRawMode(screen.Terminal, saved)) return false;
     ssize_t n = 0;
     for (;;) {
         pollfd wanted{screen.Terminal, POLLIN, 0};
