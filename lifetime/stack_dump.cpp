@@ -10,13 +10,14 @@ constexpr std::int32_t FileDumpLimit = 256;
 
 // Walks the chain of frames from the one given up to the main program's,
 // whose link is null. Callers' frames lie above their callees' on the
-// stack, so a link that does not lead upwards ends the walk too.
+// stack, so a link that does not lead upwards ends the walk too; a null
+// frame has no return point to show and ends it at once.
 void WriteStackDump(TextChannel& channel, Frame* frame)
 {
     const bool device = IsDevice(channel.Handle);
     std::intptr_t previous = reinterpret_cast<std::intptr_t>(frame) - 1;
     std::int32_t lines = 0;
-    while (reinterpret_cast<std::intptr_t>(frame) > previous) {
+    while (frame != nullptr && reinterpret_cast<std::intptr_t>(frame) > previous) {
         WriteText(channel, FormatCodeAddress(CodeLocationOf(frame->ReturnPoint)), 0);
         WriteLineEnd(channel);
         lines += 1;

@@ -58,8 +58,8 @@ protected:
     // program's call), "the file is missing", "out of range".
     static std::string Line(const std::string& marker)
     {
-        const bool main = marker == "ensure" || marker == "out of range" || marker.rfind("check ", 0) == 0 &&
-                                                                                std::stoi(marker.substr(6)) >= 4;
+        const bool check = marker.rfind("check ", 0) == 0;
+        const bool main = marker == "ensure" || marker == "out of range" || (check && std::stoi(marker.substr(6)) >= 4);
         return testsupport::MarkedLine(main ? "counter/main_program.cpp" : "counter/counter_file.cpp",
                                        "// " + marker);
     }

@@ -117,3 +117,11 @@ TEST(RunErrorReport, AFailedWriteOfTheReportLeavesTheExitStatus)
     const RunResult r = RunProgram({Program, "number", "106"}, dir.Path(), "exec 1>&-; exec 1</dev/null;");
     EXPECT_EQ(r.ExitStatus, 106);
 }
+
+TEST(RunErrorReport, AStopWithoutAFrameDumpsNothing)
+{
+    ScratchDirectory dir;
+    const RunResult r = RunProgram({Program, "no-frame"}, dir.Path());
+    EXPECT_EQ(r.ExitStatus, 7);
+    EXPECT_EQ(r.Stdout, "Runtime error 7 at 0x00001234\r\n  0x00001234\r\n\r\n");
+}

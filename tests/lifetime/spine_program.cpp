@@ -7,6 +7,7 @@
 //   device-deep N   the same, with standard output taken for a device
 //   copy IN OUT     copy IN's integers to OUT, one per line, through channels
 //   empty OUT       open OUT for writing and close it with nothing written
+//   no-frame        a stop that records no frame at all
 //   hold FILE       open FILE for reading, say "held", wait for input to end
 // Lines whose return points the tests resolve carry a "where:" marker.
 #include "lifetime/lifetime.h"
@@ -146,6 +147,8 @@ extern "C" [[gnu::noinline]] void MainProgram()
         CopyIntegers(Argument(2), Argument(3));
     } else if (std::strcmp(what, "empty") == 0) {
         CloseEmpty(Argument(2));
+    } else if (std::strcmp(what, "no-frame") == 0) {
+        StopWithError(7, 0x1234, nullptr);
     } else if (std::strcmp(what, "hold") == 0) {
         Hold(Argument(2));
     }

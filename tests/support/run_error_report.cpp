@@ -43,7 +43,7 @@ RunErrorReport ParseRunErrorReport(const std::string& out)
     bool complete = false;
     const std::vector<std::string> lines = SplitCrLf(out, complete);
     if (!complete) return report.Problem = "a line without CR LF", report;
-    if (lines.size() < 4) return report.Problem = "fewer than four lines", report;
+    if (lines.size() < 3) return report.Problem = "fewer than three lines", report;
     std::smatch m;
     static const std::regex heading("Runtime error ([0-9]+) at (0x[0-9A-F]{8})");
     if (!std::regex_match(lines[0], m, heading)) return report.Problem = "heading: " + lines[0], report;
