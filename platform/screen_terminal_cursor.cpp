@@ -134,6 +134,13 @@ CursorReport FindCursorReport(const std::uint8_t* bytes, std::size_t count)
 void AskTerminalCursor(ScreenDevice& screen)
 {
     if (screen.TerminalSilent) return;
+    // A program in the background must not change the terminal's mode
+    // under the foreground job, nor read its input: it would be stopped
+    // for trying. It tracks the cursor instead.
+    if (tcgetpgrp(screen.Terminal) != getpgrp()) {
+        screen.TerminalSilent = true;
+        return;
+    }
     TerminalMode saved{};
     if (!EnterRawMode(screen.Terminal, saved)) {
         screen.TerminalSilent = true;
