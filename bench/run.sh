@@ -74,7 +74,7 @@ calls_baseline=$(syscalls baseline "$baseline")
 
 echo "== text I/O: $repetitions repetitions of each case" >&2
 (cd "$scratch/textio" && "$build/countl-text-io-bench" --benchmark_repetitions="$repetitions" \
-  --benchmark_report_aggregates_only=true --benchmark_out="$results/textio.csv" \
+  --benchmark_report_aggregates_only=true --benchmark_enable_random_interleaving=true --benchmark_out="$results/textio.csv" \
   --benchmark_out_format=csv >"$results/textio.txt" 2>&1)
 rm -f "$scratch"/textio/bench-*.txt
 
@@ -88,7 +88,7 @@ median_of() { # case column
 awk -v runs="$runs" -v repetitions="$repetitions" \
   -v calls_countl="$calls_countl" -v calls_baseline="$calls_baseline" \
   -v w_ours="$(median_of ChannelWriteIntegers 3)" -v w_printf="$(median_of FprintfWriteIntegers 3)" \
-  -v w_tochars="$(median_of ToCharsWriteIntegers 3)" \
+  -v w_tochars="$(median_of ToCharsWriteIntegers 3)" -v w_floor="$(median_of SystemWriteFloor 3)" \
   -v r_ours="$(median_of ChannelReadIntegers 3)" -v r_scanf="$(median_of FscanfReadIntegers 3)" \
   -v r_fgets="$(median_of FgetsStrtolReadIntegers 3)" \
   -v screen="$(median_of WriteLongLineToScreen 6)" '
@@ -120,6 +120,9 @@ awk -v runs="$runs" -v repetitions="$repetitions" \
     row("write 10^6 integers (ms, median)", sprintf("%.1f", w_ours), "fprintf, 256 B", sprintf("%.1f", w_printf), sprintf("%.2f", r), "speed-up >= 1.5", at_least(r, 1.5))
     r = w_tochars / w_ours
     row("write 10^6 integers (ms, median)", sprintf("%.1f", w_ours), "to_chars+fwrite", sprintf("%.1f", w_tochars), sprintf("%.2f", r), "speed-up (info)", "-")
+    row("write: the system's share (ms)", "-", "write(), 256 B", sprintf("%.1f", w_floor), "-", "(info)", "-")
+    r = (w_printf - w_floor) / (w_ours - w_floor)
+    row("write, less the system's share", sprintf("%.1f", w_ours - w_floor), "fprintf, 256 B", sprintf("%.1f", w_printf - w_floor), sprintf("%.2f", r), "speed-up (info)", "-")
     r = r_scanf / r_ours
     row("read 10^6 integers (ms, median)", sprintf("%.1f", r_ours), "fscanf, 256 B", sprintf("%.1f", r_scanf), sprintf("%.2f", r), "speed-up >= 2", at_least(r, 2))
     r = r_fgets / r_ours

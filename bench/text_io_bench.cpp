@@ -17,6 +17,9 @@
 #include <cstdlib>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 extern MemoryLayoutTable ProgramLayout;
 
 namespace {
@@ -29,6 +32,7 @@ static_assert(BufferBytes == static_cast<std::size_t>(ChannelBufferBytes));
 constexpr char WrittenByChannel[] = "bench-channel.txt";
 constexpr char WrittenByPrintf[] = "bench-fprintf.txt";
 constexpr char WrittenByToChars[] = "bench-to-chars.txt";
+constexpr char WrittenByWrite[] = "bench-write.txt";
 constexpr char ReadBack[] = "bench-read.txt";
 
 // Integers of every length from 1 to 10 digits, a quarter of them negative,
@@ -144,6 +148,34 @@ void ToCharsWriteIntegers(benchmark::State& state)
     ReportIntegers(state, WrittenByToChars);
 }
 
+// What every writing case pays the system whatever its formatting costs: the
+// same bytes, already formatted, handed to write() 256 at a time into a file
+// opened, emptied and closed the same way.
+void SystemWriteFloor(benchmark::State& state)
+{
+    std::vector<char> bytes;
+    for (const std::int32_t v : Integers()) {
+        char text[16];
+        char* end = std::to_chars(text, text + 11, v).ptr;
+        *end++ = '\r';
+        *end++ = '\n';
+        bytes.insert(bytes.end(), text, end);
+    }
+    for (auto _ : state) {
+        const int fd = open(WrittenByWrite, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            state.SkipWithError("cannot open the file");
+            break;
+        }
+        for (std::size_t at = 0; at < bytes.size(); at += BufferBytes) {
+            const std::size_t n = bytes.size() - at < BufferBytes ? bytes.size() - at : BufferBytes;
+            if (write(fd, bytes.data() + at, n) != static_cast<ssize_t>(n)) state.SkipWithError("short write");
+        }
+        close(fd);
+    }
+    ReportIntegers(state, WrittenByWrite);
+}
+
 // --- Reading -------------------------------------------------------------
 
 // The file the reading cases share, in the bytes the channel writes.
@@ -244,6 +276,7 @@ void WriteLongLineToScreen(benchmark::State& state)
 BENCHMARK(ChannelWriteIntegers)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(FprintfWriteIntegers)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ToCharsWriteIntegers)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(SystemWriteFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ChannelReadIntegers)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(FscanfReadIntegers)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(FgetsStrtolReadIntegers)->Unit(benchmark::kMillisecond)->UseRealTime();
