@@ -12,7 +12,7 @@
 #include <iostream>
 #include <map>
 #include <mutex>
-#include <regex>
+#include <sstream>
 #include <set>
 #include <sys/stat.h>
 #include <thread>
@@ -53,11 +53,12 @@ std::string StatementBefore(const std::string& program, const std::string& locat
 
 std::map<std::string, long> ReaderTallies(const std::string& out)
 {
+    // Lines "name number" ending CR LF.
     std::map<std::string, long> tallies;
-    const std::regex line(R"(([a-z-]+) (\d+)\r?\n)");
-    for (auto it = std::sregex_iterator(out.begin(), out.end(), line); it != std::sregex_iterator(); ++it) {
-        tallies[(*it)[1]] = std::stol((*it)[2]);
-    }
+    std::istringstream lines(out);
+    std::string name;
+    long value = 0;
+    while (lines >> name >> value) tallies[name] = value;
     return tallies;
 }
 
@@ -111,7 +112,7 @@ TEST(ConcurrentRuns, EveryRunEndsOrIsRefusedAtAnOpenAndTheReaderNeverSeesAPartFi
             << "refused at " << location << " after: " << statement;
     }
     const std::string storedText = ReadFile(run + "/countl.cfg");
-    ASSERT_TRUE(std::regex_match(storedText, std::regex(R"((0|[1-9]\d*)\r\n)"))) << storedText;
+    ASSERT_TRUE(reliability::IsStoredCount(storedText)) << storedText;
     const long stored = std::stol(storedText);
     const long lost = tally.Ended - stored;
 

@@ -12,7 +12,6 @@
 #include <gtest/gtest.h>
 #include <iostream>
 #include <random>
-#include <regex>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -36,7 +35,7 @@ struct KillFigures {
     int NextEnded = 0;      // next runs that ended 0 with the next count
 };
 
-bool IsCount(const std::string& text) { return std::regex_match(text, std::regex(R"((0|[1-9]\d*)\r\n)")); }
+bool IsCount(const std::string& text) { return reliability::IsStoredCount(text); }
 
 void KillSeries(const std::string& name, int kills, bool startMissing, std::mt19937& random,
                 std::chrono::microseconds typical, KillFigures& f)

@@ -225,6 +225,16 @@ int OpenDescriptorCount()
     return count - 1; // the directory's own descriptor
 }
 
+bool IsStoredCount(const std::string& text)
+{
+    if (text.size() < 3 || text.size() > 12 || text.compare(text.size() - 2, 2, "\r\n") != 0) return false;
+    const std::size_t digits = text.size() - 2;
+    for (std::size_t i = 0; i < digits; ++i) {
+        if (text[i] < '0' || text[i] > '9') return false;
+    }
+    return digits == 1 || text[0] != '0';
+}
+
 std::string DirectoryListing(const std::string& directory)
 {
     std::vector<std::string> names;

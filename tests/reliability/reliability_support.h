@@ -49,6 +49,10 @@ TerminalOutcome RunOnTerminal(const std::string& program, const std::string& dir
 // The number of descriptors this process holds.
 int OpenDescriptorCount();
 
+// True for the file form of a count: decimal digits without leading zeros
+// (0 alone excepted) and CR LF.
+bool IsStoredCount(const std::string& text);
+
 // Lists the names in a directory, sorted.
 std::string DirectoryListing(const std::string& directory);
 

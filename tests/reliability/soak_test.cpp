@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 #include <iostream>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <sys/stat.h>
 
@@ -26,6 +25,36 @@ int SoakRuns()
     const char* wanted = std::getenv("COUNTL_SOAK_RUNS");
     if (wanted != nullptr && std::atoi(wanted) > 0) return std::atoi(wanted);
     return COUNTL_SOAK_RUNS;
+}
+
+// One line of strace's output: a successful open (its name and the
+// descriptor it gave) or a successful close.
+struct TraceLine {
+    bool Opened = false;
+    bool Closed = false;
+    int Descriptor = -1;
+    std::string Name;
+};
+
+TraceLine ParseTraceLine(const std::string& line)
+{
+    TraceLine t;
+    const auto result = line.rfind(" = ");
+    if (result == std::string::npos) return t;
+    const int answer = std::atoi(line.c_str() + result + 3);
+    if (line.rfind("close(", 0) == 0) {
+        t.Closed = answer == 0;
+        t.Descriptor = std::atoi(line.c_str() + 6);
+        return t;
+    }
+    if (line.rfind("open(", 0) != 0 && line.rfind("openat(", 0) != 0 && line.rfind("creat(", 0) != 0) return t;
+    const auto quote = line.find('"');
+    const auto end = quote == std::string::npos ? quote : line.find('"', quote + 1);
+    if (end == std::string::npos || answer < 0 || line.compare(result + 3, 1, "-") == 0) return t;
+    t.Opened = true;
+    t.Descriptor = answer;
+    t.Name = line.substr(quote + 1, end - quote - 1);
+    return t;
 }
 
 std::string Count(int n) { return std::to_string(n) + "\r\n"; }
@@ -95,24 +124,24 @@ TEST(Soak, EveryFileOpenedInARunIsClosedAgain)
     if (!testsupport::FileExists(strace)) GTEST_SKIP() << "strace is not installed";
     SoakDirectories dirs;
     const std::string program = reliability::CounterProgram();
-    const std::regex opened(R"re(^(open|openat|creat)\((?:AT_FDCWD, )?"([^"]*)".* = (\d+))re");
-    const std::regex closed(R"(^close\((\d+)\)\s*= 0)");
     for (int i = 1; i <= 20; ++i) {
         const std::string trace = dirs.Output + "/trace";
         const testsupport::RunResult run = testsupport::RunProgram(
-            {strace, "-qq", "-e", "trace=open,openat,creat,close", "-o", trace, program}, dirs.Run);
+            {strace, "-qq", "-e", "trace=open,openat,creat,close", "-o", trace, program}, dirs.Run,
+            // LeakSanitizer cannot work under a tracer.
+            "ASAN_OPTIONS=detect_leaks=0; export ASAN_OPTIONS;");
         ASSERT_EQ(run.ExitStatus, 0) << run.Stdout << run.Stderr;
         std::map<int, std::string> open;
         std::istringstream lines(ReadFile(trace));
         std::string line;
         int counterOpens = 0;
         while (std::getline(lines, line)) {
-            std::smatch m;
-            if (std::regex_search(line, m, opened)) {
-                open[std::stoi(m[3])] = m[2];
-                if (m[2] == "countl.cfg") ++counterOpens;
-            } else if (std::regex_search(line, m, closed)) {
-                open.erase(std::stoi(m[1]));
+            const TraceLine t = ParseTraceLine(line);
+            if (t.Opened) {
+                open[t.Descriptor] = t.Name;
+                if (t.Name == "countl.cfg") ++counterOpens;
+            } else if (t.Closed) {
+                open.erase(t.Descriptor);
             }
         }
         // The first run creates the file and then opens it twice more.
