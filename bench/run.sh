@@ -120,9 +120,9 @@ awk -v runs="$runs" -v repetitions="$repetitions" \
     row("write 10^6 integers (ms, median)", sprintf("%.1f", w_ours), "fprintf, 256 B", sprintf("%.1f", w_printf), sprintf("%.2f", r), "speed-up >= 1.5", at_least(r, 1.5))
     r = w_tochars / w_ours
     row("write 10^6 integers (ms, median)", sprintf("%.1f", w_ours), "to_chars+fwrite", sprintf("%.1f", w_tochars), sprintf("%.2f", r), "speed-up (info)", "-")
-    row("write: the system's share (ms)", "-", "write(), 256 B", sprintf("%.1f", w_floor), "-", "(info)", "-")
+    row("write: system share (ms, median)", "-", "write(), 256 B", sprintf("%.1f", w_floor), "-", "(info)", "-")
     r = (w_printf - w_floor) / (w_ours - w_floor)
-    row("write, less the system's share", sprintf("%.1f", w_ours - w_floor), "fprintf, 256 B", sprintf("%.1f", w_printf - w_floor), sprintf("%.2f", r), "speed-up (info)", "-")
+    row("write, less the system share", sprintf("%.1f", w_ours - w_floor), "fprintf, 256 B", sprintf("%.1f", w_printf - w_floor), sprintf("%.2f", r), "speed-up (info)", "-")
     r = r_scanf / r_ours
     row("read 10^6 integers (ms, median)", sprintf("%.1f", r_ours), "fscanf, 256 B", sprintf("%.1f", r_scanf), sprintf("%.2f", r), "speed-up >= 2", at_least(r, 2))
     r = r_fgets / r_ours
