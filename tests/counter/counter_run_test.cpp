@@ -57,6 +57,7 @@ TEST_P(CounterRun, RunsWithTheStandardHandlesClosed)
 
 TEST_P(CounterRun, NoFreeHandleUnderTheSoftLimitIsRaisedAndTheOpenRetried)
 {
+    if (ProgramsAreDynamic) GTEST_SKIP() << "the dynamic loader needs a free handle before the program starts";
     SetCounter("41\r\n");
     // Handles 0 to 2 are open; a soft limit of 3 leaves none for the file.
     const RunResult r = Run("ulimit -S -n 3;");

@@ -20,6 +20,7 @@ TEST(HostStartup, ClosedStandardHandlesNeverReceiveTheCounterFile)
 
 TEST(HostStartup, DosBuildsKeepHandlesThreeAndFourEvenUnderALowLimit)
 {
+    if (ProgramsAreDynamic) GTEST_SKIP() << "the dynamic loader needs a free handle before the program starts";
     ScratchDirectory dir;
     WriteFile(dir / "countl.cfg", "7\r\n");
     const RunResult r = RunProgram({BuiltProgram("countl-dos")}, dir.Path(), "exec 3>&- 4>&-; ulimit -S -n 3;");

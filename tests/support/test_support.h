@@ -40,6 +40,14 @@ RunResult RunProgram(const std::vector<std::string>& argv, const std::string& di
 
 // Path of a program built next to the tests (passed in by CMake).
 std::string BuiltProgram(const std::string& name);
+// Whether the programs under test load shared libraries at start (the
+// sanitizer build): they then need free handles before the runtime runs.
+#ifdef COUNTL_PROGRAMS_DYNAMIC
+inline constexpr bool ProgramsAreDynamic = true;
+#else
+inline constexpr bool ProgramsAreDynamic = false;
+#endif
+
 // Path of a file in the source tree.
 std::string SourcePath(const std::string& relative);
 
