@@ -48,9 +48,9 @@ std::uintptr_t MapLowMemory()
 
 std::uintptr_t AskStackBase()
 {
+    // Only the thread's block is wanted.
     ThreadInfoBlock* thread = nullptr;
-    ProcessInfoBlock* process = nullptr;
-    if (DosGetInfoBlocks(&thread, &process) != 0 || thread == nullptr) return 0;
+    if (DosGetInfoBlocks(&thread, nullptr) != 0 || thread == nullptr) return 0;
     return reinterpret_cast<std::uintptr_t>(thread->StackBase);
 }
 

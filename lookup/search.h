@@ -41,7 +41,7 @@ struct FindRecord {
     // Packed time word in the low half, packed date word in the high half.
     Unaligned32 FindTime;
     Unaligned32 FindSize;
-    ShortString FindName;
+    ShortString FindName{};
 };
 static_assert(sizeof(FindRecord) == 286);
 static_assert(alignof(FindRecord) == 1);

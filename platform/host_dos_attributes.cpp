@@ -65,7 +65,8 @@ std::uint8_t HostDosAttributes(int fd, const struct stat& status)
     char text[64];
     const ssize_t length = fgetxattr(fd, AttributeName, text, sizeof text);
     int stored = length > 0 ? ParseAttributeText(text, length) : -1;
-    if (stored < 0) stored = FatAttributes(fd);
+    // A file system that keeps extended attributes is not FAT.
+    if (stored < 0 && length < 0 && errno != ENODATA) stored = FatAttributes(fd);
     return Combine(stored, status);
 }
 
@@ -74,7 +75,7 @@ std::uint8_t HostDosAttributesOfPath(const char* path, const struct stat& status
     char text[64];
     const ssize_t length = getxattr(path, AttributeName, text, sizeof text);
     int stored = length > 0 ? ParseAttributeText(text, length) : -1;
-    if (stored < 0) {
+    if (stored < 0 && length < 0 && errno != ENODATA) {
         struct statfs fs;
         if (statfs(path, &fs) == 0 && fs.f_type == MSDOS_SUPER_MAGIC) {
             const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);

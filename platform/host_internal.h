@@ -91,4 +91,15 @@ struct HostDataArea {
 HostDataArea& HostReserveDataArea(); // host_memory.cpp
 
 // Reserved for the data area: enough for any heap this runtime grows.
-constexpr std::uintptr_t HostDataAreaBytes = std::uintptr_t{64} << 20;
+constexpr std::uintptr_t HostDataAreaBytes = std::uintptr_t{16} << 20;
+
+// What the host knows of a handle it opened itself: its kind does not
+// change while it is open, so asking the system again is not needed.
+enum class HandleKind : std::uint8_t { Unknown, Disk, Device, Other };
+void HostRememberHandle(int fd, const struct stat& status); // host_handle_kinds.cpp
+void HostForgetHandle(int fd);
+HandleKind HostKnownKind(int fd);
+
+// Writes to a pipe whose reader has gone must fail, not end the process;
+// called before the first write to a handle that may be one.
+void HostIgnoreBrokenPipes(); // host_startup.cpp

@@ -27,6 +27,8 @@ void HostRead(Registers& registers)
 
 void HostWrite(Registers& registers)
 {
+    // Only handles the host did not open itself as disk files can be pipes.
+    if (HostKnownKind(HandleOf(registers)) != HandleKind::Disk) HostIgnoreBrokenPipes();
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(registers.Edx);
     const std::size_t count = CountOf(registers);
     std::size_t done = 0;
@@ -48,12 +50,18 @@ void HostWrite(Registers& registers)
 
 void HostClose(Registers& registers)
 {
+    HostForgetHandle(HandleOf(registers));
     if (close(HandleOf(registers)) != 0 && errno == EBADF) return FailWith(registers, PlatformError::InvalidHandle);
     Succeed(registers, 0);
 }
 
 void HostDeviceInformation(Registers& registers)
 {
+    const HandleKind known = HostKnownKind(HandleOf(registers));
+    if (known != HandleKind::Unknown) {
+        registers.Edx = known == HandleKind::Device ? 0x80 : 0x00;
+        return Succeed(registers, registers.Edx);
+    }
     struct stat status;
     if (fstat(HandleOf(registers), &status) != 0) return FailWith(registers, HostErrorNumber(errno));
     registers.Edx = S_ISCHR(status.st_mode) ? 0x80 : 0x00;

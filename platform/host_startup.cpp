@@ -5,18 +5,16 @@
 #include <csignal>
 #include <fcntl.h>
 #include <link.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
 
-bool HandleIsOpen(int fd) { return fcntl(fd, F_GETFD) != -1 || errno != EBADF; }
-
 // Puts /dev/null on a handle that is not open, so that no file opened later
 // lands on a handle the runtime never closes.
 void Occupy(int fd)
 {
-    if (HandleIsOpen(fd)) return;
     const int null = open("/dev/null", O_RDWR | O_NOCTTY);
     if (null < 0) return;
     if (null != fd) {
@@ -36,6 +34,8 @@ void MakeRoomForHandles(rlim_t count)
     setrlimit(RLIMIT_NOFILE, &limit);
 }
 
+bool BrokenPipesIgnored = false;
+
 int FirstObject(struct dl_phdr_info* info, std::size_t, void* data)
 {
     *static_cast<std::uintptr_t*>(data) = info->dlpi_addr;
@@ -46,20 +46,23 @@ int FirstObject(struct dl_phdr_info* info, std::size_t, void* data)
 
 void HostRegisterProgram(MemoryLayoutTable* layout)
 {
-    // Standard handles first, in order, so each lands on its own number.
-    for (int fd = 0; fd <= 2; ++fd) Occupy(fd);
     // DOS keeps its auxiliary and printer devices on handles 3 and 4, and
     // the runtime leaves handles 0 to 4 open there.
-    if (!HostIsOs2()) {
-        MakeRoomForHandles(5);
-        Occupy(3);
-        Occupy(4);
+    const int kept = HostIsOs2() ? 3 : 5;
+    if (kept > 3) MakeRoomForHandles(static_cast<rlim_t>(kept));
+    // One question for all of them: a handle that is not open answers
+    // POLLNVAL. Lower handles are filled first, so each lands on its own
+    // number.
+    pollfd handles[5];
+    for (int fd = 0; fd < kept; ++fd) handles[fd] = pollfd{fd, 0, 0};
+    while (poll(handles, static_cast<nfds_t>(kept), 0) < 0 && errno == EINTR) {
+    }
+    for (int fd = 0; fd < kept; ++fd) {
+        if ((handles[fd].revents & POLLNVAL) != 0) Occupy(fd);
     }
     // A write the file-size limit refuses must come back as a short write,
-    // and a write to a closed pipe as a failed one, not end the process
-    // before the run-time error report.
+    // not end the process before the run-time error report.
     std::signal(SIGXFSZ, SIG_IGN);
-    std::signal(SIGPIPE, SIG_IGN);
 
     const HostDataArea& area = HostReserveDataArea();
     if (layout != nullptr) {
@@ -69,6 +72,13 @@ void HostRegisterProgram(MemoryLayoutTable* layout)
         layout->HeapBase = area.Base;
         layout->HeapLimit = area.Limit;
     }
+}
+
+void HostIgnoreBrokenPipes()
+{
+    if (BrokenPipesIgnored) return;
+    std::signal(SIGPIPE, SIG_IGN);
+    BrokenPipesIgnored = true;
 }
 
 std::uintptr_t HostLoadBase()
@@ -99,9 +109,12 @@ std::uint32_t HostDosGetInfoBlocks(ThreadInfoBlock** thread, ProcessInfoBlock** 
     threadBlock.StackLimit = reinterpret_cast<void*>(top);
     threadBlock.StackBase = reinterpret_cast<void*>(top - size);
     threadBlock.ThreadId = 1;
-    processBlock.ProcessId = static_cast<std::uint32_t>(getpid());
-    processBlock.ParentId = static_cast<std::uint32_t>(getppid());
     if (thread != nullptr) *thread = &threadBlock;
-    if (process != nullptr) *process = &processBlock;
+    // The process block is filled only for a caller that asks for it.
+    if (process != nullptr) {
+        processBlock.ProcessId = static_cast<std::uint32_t>(getpid());
+        processBlock.ParentId = static_cast<std::uint32_t>(getppid());
+        *process = &processBlock;
+    }
     return 0;
 }

@@ -5,9 +5,12 @@
 #include <cstdint>
 #include <string_view>
 
+// Only the first Length bytes of Text mean anything; the rest is left as
+// it was, so that making a short string costs nothing beyond its text.
+// ShortString{} is the empty string with every byte zero.
 struct ShortString {
     std::uint8_t Length = 0;
-    std::uint8_t Text[255] = {};
+    std::uint8_t Text[255];
 
     std::string_view View() const
     {
@@ -20,7 +23,7 @@ static_assert(offsetof(ShortString, Text) == 1);
 // A short string from a text of at most 255 bytes (longer texts are cut).
 constexpr ShortString MakeShortString(std::string_view text)
 {
-    ShortString s;
+    ShortString s{};
     const std::size_t n = text.size() < 255 ? text.size() : 255;
     s.Length = static_cast<std::uint8_t>(n);
     for (std::size_t i = 0; i < n; ++i) s.Text[i] = static_cast<std::uint8_t>(text[i]);

@@ -33,12 +33,17 @@ std::vector<Call> Calls(const std::string& log)
     const std::regex open(R"re(openat\(AT_FDCWD, "([^"]*)", [^)]*\) = ([0-9]+))re");
     const std::regex transfer(R"re((read|write)\(([0-9]+), .*, ([0-9]+)\) += (-?[0-9]+))re");
     const std::regex close(R"re(close\(([0-9]+)\) += (-?[0-9]+))re");
+    // A file is created unnamed and then given its name by its handle.
+    const std::regex named(R"re(linkat\(([0-9]+), "", AT_FDCWD, "([^"]*)", AT_EMPTY_PATH\) = 0)re");
+    const std::regex namedByPath(R"re(linkat\(AT_FDCWD, "/proc/self/fd/([0-9]+)", AT_FDCWD, "([^"]*)", [^)]*\) = 0)re");
     std::istringstream in(log);
     std::string line;
     std::smatch m;
     while (std::getline(in, line)) {
         if (std::regex_search(line, m, open)) {
             opened[std::stoi(m[2])] = m[1];
+        } else if (std::regex_search(line, m, named) || std::regex_search(line, m, namedByPath)) {
+            opened[std::stoi(m[1])] = m[2];
         } else if (std::regex_search(line, m, transfer)) {
             const int fd = std::stoi(m[2]);
             calls.push_back({opened[fd], m[1], fd, std::stol(m[3]), std::stol(m[4])});
@@ -53,7 +58,7 @@ std::vector<Call> Calls(const std::string& log)
 
 std::string Trace(const std::vector<std::string>& arguments, const std::string& directory)
 {
-    std::string command = "strace -qq -s 0 -e trace=openat,read,write,close -o " + directory + "/trace.log " + Program;
+    std::string command = "strace -qq -s 0 -e trace=openat,read,write,close,linkat -o " + directory + "/trace.log " + Program;
     for (const auto& a : arguments) command += " '" + a + "'";
     command += " </dev/null >/dev/null 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;

@@ -26,18 +26,24 @@ Registers Open(const std::string& name, std::uint32_t flags)
     return r;
 }
 
+Registers Call(std::uintptr_t eax, std::uintptr_t ebx = 0, std::uintptr_t ecx = 0, std::uintptr_t edx = 0);
+
+// Handles the host opened are closed through it, as the runtime does, so
+// that it forgets what it knew of them.
+void Close(std::uintptr_t handle) { Call(0x3E00, handle); }
+
 // The open's error number, or 0 when it succeeded (the handle is closed).
 std::uint16_t OpenError(const std::string& name, std::uint32_t flags)
 {
     const Registers r = Open(name, flags);
     if (r.Eax != EmxFailure) {
-        close(static_cast<int>(r.Eax));
+        Close(r.Eax);
         return 0;
     }
     return LowWord(r.Ecx);
 }
 
-Registers Call(std::uintptr_t eax, std::uintptr_t ebx = 0, std::uintptr_t ecx = 0, std::uintptr_t edx = 0)
+Registers Call(std::uintptr_t eax, std::uintptr_t ebx, std::uintptr_t ecx, std::uintptr_t edx)
 {
     Registers r;
     r.Eax = eax;
@@ -101,7 +107,7 @@ TEST(HostOpen, SharingCodeOneLocksAgainstEveryOtherOpenerAndARefusalChangesNothi
     EXPECT_EQ(OpenError(dir / "file", Write), 32);
     EXPECT_EQ(ReadFile(dir / "file"), "12345") << "the refused truncating open left the file";
     EXPECT_EQ(OpenError(dir / "file", 0x40), 0) << "deny-none takes no lock";
-    close(static_cast<int>(held.Eax));
+    Close(held.Eax);
     EXPECT_EQ(OpenError(dir / "file", Write), 0);
     EXPECT_EQ(ReadFile(dir / "file"), "");
 }
@@ -123,6 +129,27 @@ TEST(HostOpen, CreatedFilesAreWritableWhateverTheUmask)
     EXPECT_EQ(OpenError(dir / "new", Write), 0);
     umask(old);
     EXPECT_TRUE(FileExists(dir / "new"));
+}
+
+TEST(HostOpen, CreatingThroughALinkToNowhereCreatesItsTarget)
+{
+    ScratchDirectory dir;
+    ASSERT_EQ(symlink("target", (dir / "link").c_str()), 0);
+    EXPECT_EQ(OpenError(dir / "link", Write), 0);
+    EXPECT_TRUE(FileExists(dir / "target"));
+}
+
+TEST(HostOpen, ANewFileIsLockedBeforeItHasItsName)
+{
+    ScratchDirectory dir;
+    const Registers created = Open(dir / "new", Write);
+    ASSERT_NE(created.Eax, EmxFailure);
+    // Whoever sees the name finds the file taken.
+    const int other = open((dir / "new").c_str(), O_RDONLY);
+    ASSERT_GE(other, 0);
+    EXPECT_NE(flock(other, LOCK_EX | LOCK_NB), 0);
+    close(other);
+    Close(created.Eax);
 }
 
 TEST(HostReadWrite, TransfersAndTheirFailures)

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <iostream>
 #include <map>
+#include <vector>
 #include <sstream>
 #include <sys/stat.h>
 
@@ -28,9 +29,11 @@ int SoakRuns()
 }
 
 // One line of strace's output: a successful open (its name and the
-// descriptor it gave) or a successful close.
+// descriptor it gave), the naming of a file made unnamed (linkat of a
+// descriptor), or a successful close.
 struct TraceLine {
     bool Opened = false;
+    bool Named = false;
     bool Closed = false;
     int Descriptor = -1;
     std::string Name;
@@ -45,6 +48,24 @@ TraceLine ParseTraceLine(const std::string& line)
     if (line.rfind("close(", 0) == 0) {
         t.Closed = answer == 0;
         t.Descriptor = std::atoi(line.c_str() + 6);
+        return t;
+    }
+    if (line.rfind("linkat(", 0) == 0 && answer == 0) {
+        // linkat(FD, "", AT_FDCWD, "NAME", AT_EMPTY_PATH) or
+        // linkat(AT_FDCWD, "/proc/self/fd/FD", AT_FDCWD, "NAME", ...)
+        std::vector<std::string> quoted;
+        for (auto q = line.find('"'); q != std::string::npos; q = line.find('"', q + 1)) {
+            const auto e = line.find('"', q + 1);
+            if (e == std::string::npos) break;
+            quoted.push_back(line.substr(q + 1, e - q - 1));
+            q = e;
+        }
+        if (quoted.size() != 2) return t;
+        const std::string proc = "/proc/self/fd/";
+        t.Descriptor = quoted[0].rfind(proc, 0) == 0 ? std::atoi(quoted[0].c_str() + proc.size())
+                                                     : std::atoi(line.c_str() + 7);
+        t.Named = true;
+        t.Name = quoted[1];
         return t;
     }
     if (line.rfind("open(", 0) != 0 && line.rfind("openat(", 0) != 0 && line.rfind("creat(", 0) != 0) return t;
@@ -127,7 +148,7 @@ TEST(Soak, EveryFileOpenedInARunIsClosedAgain)
     for (int i = 1; i <= 20; ++i) {
         const std::string trace = dirs.Output + "/trace";
         const testsupport::RunResult run = testsupport::RunProgram(
-            {strace, "-qq", "-e", "trace=open,openat,creat,close", "-o", trace, program}, dirs.Run,
+            {strace, "-qq", "-e", "trace=open,openat,creat,close,linkat", "-o", trace, program}, dirs.Run,
             // LeakSanitizer cannot work under a tracer.
             "ASAN_OPTIONS=detect_leaks=0; export ASAN_OPTIONS;");
         ASSERT_EQ(run.ExitStatus, 0) << run.Stdout << run.Stderr;
@@ -137,7 +158,7 @@ TEST(Soak, EveryFileOpenedInARunIsClosedAgain)
         int counterOpens = 0;
         while (std::getline(lines, line)) {
             const TraceLine t = ParseTraceLine(line);
-            if (t.Opened) {
+            if (t.Opened || t.Named) {
                 open[t.Descriptor] = t.Name;
                 if (t.Name == "countl.cfg") ++counterOpens;
             } else if (t.Closed) {
