@@ -106,7 +106,9 @@ bool ScreenReadKey(ScreenKey& key, bool wait);
 // The cell grid itself, shared by both kinds of device.
 inline ScreenCell& CellAt(ScreenDevice& screen, std::uint16_t row, std::uint16_t column)
 {
-    return screen.Cells[static_cast<std::size_t>(row) * ScreenColumnsMax + column];
+    // Rows are packed at the screen's own width, so a small screen touches
+    // only the first few pages of the grid.
+    return screen.Cells[static_cast<std::size_t>(row) * screen.Columns + column];
 }
 void BlankCells(ScreenDevice& screen);
 
