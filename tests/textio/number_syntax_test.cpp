@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -78,4 +79,20 @@ TEST(FormatDecimal, WritesDigitsWithoutPaddingOrPlus)
         {INT32_MIN, "-2147483648"}, {-2147483647, "-2147483647"}, {2000000001, "2000000001"},
     };
     for (const auto& [value, text] : cases) EXPECT_EQ(FormatDecimal(value).View(), text);
+}
+
+TEST(FormatDecimal, AgreesWithTheStandardLibraryAroundEveryPowerOfTenAndBeyond)
+{
+    std::vector<std::int64_t> values = {INT32_MIN, INT32_MIN + 1, INT32_MAX, 0};
+    for (std::int64_t p = 1; p <= 1000000000; p *= 10) {
+        for (std::int64_t v : {p - 1, p, p + 1, -p + 1, -p, -p - 1}) values.push_back(v);
+    }
+    std::uint32_t x = 12345;
+    for (int i = 0; i < 100000; ++i) {
+        x = x * 1664525u + 1013904223u; // any spread of 32-bit values
+        values.push_back(static_cast<std::int32_t>(x));
+    }
+    for (const std::int64_t v : values) {
+        ASSERT_EQ(FormatDecimal(static_cast<std::int32_t>(v)).View(), std::to_string(static_cast<std::int32_t>(v)));
+    }
 }
