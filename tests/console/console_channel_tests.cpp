@@ -1,5 +1,6 @@
 // The console's initialiser, its slot set on the standard channels and the
 // keyboard line, on the in-memory screen.
+#include "tests/support/screen_text.h"
 #include "console/console.h"
 #include "lifetime/lifetime.h"
 #include "platform/screen_device.h"
@@ -12,15 +13,7 @@
 
 namespace {
 
-std::string RowText(int row)
-{
-    std::string text;
-    for (std::uint16_t column = 0; column < Screen.Columns; ++column) {
-        text += static_cast<char>(CellAt(Screen, static_cast<std::uint16_t>(row), column).Character);
-    }
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    return text;
-}
+using testsupport::RowText;
 
 class ConsoleTest : public ::testing::Test {
 protected:

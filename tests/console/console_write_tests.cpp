@@ -1,6 +1,7 @@
 // WriteToScreen on the in-memory screen, in Os2 mode (the OS/2 video
 // services) and in Dos mode (the BIOS video interrupt): both reach the
 // same screen, so every case must come out the same on both paths.
+#include "tests/support/screen_text.h"
 #include "console/console.h"
 #include "lifetime/lifetime.h"
 #include "platform/screen_device.h"
@@ -27,15 +28,7 @@ struct WriteCase {
     std::uint16_t EndRow, EndColumn;
 };
 
-std::string RowText(int row)
-{
-    std::string text;
-    for (std::uint16_t column = 0; column < Screen.Columns; ++column) {
-        text += static_cast<char>(CellAt(Screen, static_cast<std::uint16_t>(row), column).Character);
-    }
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    return text;
-}
+using testsupport::RowText;
 
 std::string Spaces(int count) { return std::string(static_cast<std::size_t>(count), ' '); }
 std::string Letters(int count)

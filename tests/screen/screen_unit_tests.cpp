@@ -1,5 +1,6 @@
 // The screen device's pieces in-process: the code page, key decoding, the
 // cursor report parser and the services on the in-memory screen.
+#include "tests/support/screen_text.h"
 #include "platform/host_internal.h"
 #include "platform/screen_code_page.h"
 #include "platform/screen_device.h"
@@ -167,15 +168,7 @@ TEST_P(CursorReportTest, FindsTheReportAndWhatMayStillBeArriving)
 INSTANTIATE_TEST_SUITE_P(Reports, CursorReportTest, ::testing::ValuesIn(ReportCases),
                          [](const auto& named) { return std::string(named.param.Name); });
 
-std::string RowText(int row)
-{
-    std::string text;
-    for (std::uint16_t column = 0; column < Screen.Columns; ++column) {
-        text += static_cast<char>(CellAt(Screen, static_cast<std::uint16_t>(row), column).Character);
-    }
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    return text;
-}
+using testsupport::RowText;
 
 class MemoryScreenTest : public ::testing::Test {
 protected:

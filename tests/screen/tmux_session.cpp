@@ -1,5 +1,7 @@
 #include "tests/screen/tmux_session.h"
 
+#include "tests/support/test_support.h"
+
 #include <chrono>
 #include <cstdio>
 #include <sstream>
@@ -8,21 +10,6 @@
 
 namespace testsupport {
 
-namespace {
-
-std::string OutputOf(const std::string& command)
-{
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return out;
-    char buffer[4096];
-    std::size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    pclose(pipe);
-    return out;
-}
-
-} // namespace
 
 std::string ShellQuote(const std::string& text)
 {
@@ -70,7 +57,7 @@ TmuxSession::~TmuxSession() { Tmux("kill-server"); }
 
 std::string TmuxSession::Tmux(const std::string& arguments) const
 {
-    return OutputOf("unset TMUX; tmux -L " + socket_ + " -f /dev/null " + arguments + " 2>/dev/null");
+    return CommandOutput("unset TMUX; tmux -L " + socket_ + " -f /dev/null " + arguments + " 2>/dev/null");
 }
 
 bool TmuxSession::WaitUntilDone()
