@@ -4,7 +4,7 @@
 // whether the skip ran into the end of the data (FlushSlot) must agree with
 // the reference model applied to the whole data at once.
 //
-// Input: byte 0 chooses the largest chunk (1 to 256), bytes 1 and 2 seed
+// Input: byte 0 chooses the largest chunk (1 to 256), bytes 1 and 2 start
 // the chunk sizes, byte 3 bit 0 whether the channel has a FlushSlot; the
 // rest is the data.
 #include "fuzz/number_oracle.h"
@@ -21,7 +21,7 @@ struct ChunkSource {
     std::string_view Data;
     std::size_t Delivered = 0;
     std::uint32_t MaxChunk = 1;
-    std::uint32_t Seed = 1;
+    std::uint32_t Random = 1;
     // Each fill gets a block of exactly its size, so that any look past the
     // bytes delivered is caught by AddressSanitizer.
     std::unique_ptr<std::uint8_t[]> Block;
@@ -31,8 +31,8 @@ struct ChunkSource {
 
     std::uint32_t NextChunk()
     {
-        Seed = Seed * 1103515245u + 12345u;
-        return 1 + (Seed >> 16) % MaxChunk;
+        Random = Random * 1103515245u + 12345u;
+        return 1 + (Random >> 16) % MaxChunk;
     }
 };
 
@@ -79,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 4) return -1;
     Source = ChunkSource{};
     Source.MaxChunk = 1u + data[0];
-    Source.Seed = (std::uint32_t{data[1]} << 8 | data[2]) + 1;
+    Source.Random = (std::uint32_t{data[1]} << 8 | data[2]) + 1;
     const bool withFlush = (data[3] & 1) != 0;
     Source.Data = std::string_view(reinterpret_cast<const char*>(data + 4), size - 4);
 

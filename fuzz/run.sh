@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the fuzzers with clang and runs each one for a bounded time on a
-# copy of its committed seed corpus. Any crash, failed check, timeout or
+# copy of its committed starting corpus. Any crash, failed check, timeout or
 # memory blow-up fails the run; what libFuzzer found is left in
 # build-fuzz/artifacts/.
 #

@@ -20,14 +20,14 @@ struct HostFindMatch {
     std::uint32_t AllocatedSize = 0;
 };
 
-// Finds the first entry that matches `specification` (a platform name, '\'
+// Finds the first entry that matches `pattern` (a platform name, '\'
 // or '/' separators) and the filter: an entry with the hidden, system or
 // directory bit comes only when `mayHave` holds that bit, and it must carry
 // every bit of `mustHave`. Answers 0 and the match, 18 when nothing matches
 // (a missing file included), or the platform's number: 3 when the directory
 // part does not exist, 206 for a name too long for a host path, ...
 // `wildcards` tells whether the name part held '*' or '?'.
-std::uint16_t HostFindFirstMatch(const char* specification, std::uint8_t mayHave, std::uint8_t mustHave,
+std::uint16_t HostFindFirstMatch(const char* pattern, std::uint8_t mayHave, std::uint8_t mustHave,
                                  HostFindMatch& match, bool& wildcards);
 
 // Whether `name` matches the DOS pattern: '*' stands for any run of

@@ -55,12 +55,12 @@ void WriteEntry(const HostFindMatch& match, std::uint8_t* entry, std::uint32_t b
 
 } // namespace
 
-std::uint32_t HostDosFindFirst(const char* specification, std::uint32_t* handle, std::uint32_t attribute,
+std::uint32_t HostDosFindFirst(const char* pattern, std::uint32_t* handle, std::uint32_t attribute,
                                void* buffer, std::uint32_t bufferSize, std::uint32_t* count,
                                std::uint32_t infoLevel)
 {
     if (infoLevel != 1) return InvalidLevel;
-    if (specification == nullptr || handle == nullptr || buffer == nullptr || count == nullptr || *count == 0) {
+    if (pattern == nullptr || handle == nullptr || buffer == nullptr || count == nullptr || *count == 0) {
         return PlatformError::InvalidParameter;
     }
     if (*handle != CreateHandle && !KnownHandle(*handle)) return PlatformError::InvalidHandle;
@@ -71,7 +71,7 @@ std::uint32_t HostDosFindFirst(const char* specification, std::uint32_t* handle,
     const auto mustHave = static_cast<std::uint8_t>((attribute >> 8) & 0xFF);
     HostFindMatch match;
     bool wildcards = false;
-    const std::uint16_t error = HostFindFirstMatch(specification, mayHave, mustHave, match, wildcards);
+    const std::uint16_t error = HostFindFirstMatch(pattern, mayHave, mustHave, match, wildcards);
     if (error != 0) {
         *count = 0;
         return error;

@@ -119,12 +119,12 @@ std::uint16_t EmptyName(const char* directory)
 
 } // namespace
 
-std::uint16_t HostFindFirstMatch(const char* specification, std::uint8_t mayHave, std::uint8_t mustHave,
+std::uint16_t HostFindFirstMatch(const char* pattern, std::uint8_t mayHave, std::uint8_t mustHave,
                                  HostFindMatch& match, bool& wildcards)
 {
     wildcards = false;
     char path[PATH_MAX];
-    if (!HostPathFromName(specification, path, sizeof path)) return PlatformError::FilenameExceedsRange;
+    if (!HostPathFromName(pattern, path, sizeof path)) return PlatformError::FilenameExceedsRange;
     if (path[0] == '\0') return PlatformError::NoMoreFiles;
 
     const char* slash = std::strrchr(path, '/');

@@ -14,7 +14,7 @@
 // ---------------------------------------------------------------------------
 // Registers in the DOS convention. Every register is wide enough to carry a
 // pointer on this machine, so that EDX or ESI can hand an address to the
-// platform exactly as the 32-bit design hands a flat address.
+// platform exactly as a 32-bit program hands over a flat address.
 struct Registers {
     std::uintptr_t Eax = 0;
     std::uintptr_t Ebx = 0;
@@ -165,7 +165,7 @@ struct PlatformServices {
 
     std::uint32_t (*DosSetRelMaxFH)(std::int32_t* requestedChange, std::uint32_t* currentMaximum);
     std::uint32_t (*DosGetInfoBlocks)(ThreadInfoBlock** thread, ProcessInfoBlock** process);
-    std::uint32_t (*DosFindFirst)(const char* specification, std::uint32_t* handle, std::uint32_t attribute,
+    std::uint32_t (*DosFindFirst)(const char* pattern, std::uint32_t* handle, std::uint32_t attribute,
                                   void* buffer, std::uint32_t bufferSize, std::uint32_t* count,
                                   std::uint32_t infoLevel);
     std::uint32_t (*DosSleep)(std::uint32_t milliseconds);
@@ -203,11 +203,11 @@ inline std::uint32_t DosGetInfoBlocks(ThreadInfoBlock** thread, ProcessInfoBlock
 {
     return Platform->DosGetInfoBlocks(thread, process);
 }
-inline std::uint32_t DosFindFirst(const char* specification, std::uint32_t* handle, std::uint32_t attribute,
+inline std::uint32_t DosFindFirst(const char* pattern, std::uint32_t* handle, std::uint32_t attribute,
                                   void* buffer, std::uint32_t bufferSize, std::uint32_t* count,
                                   std::uint32_t infoLevel)
 {
-    return Platform->DosFindFirst(specification, handle, attribute, buffer, bufferSize, count, infoLevel);
+    return Platform->DosFindFirst(pattern, handle, attribute, buffer, bufferSize, count, infoLevel);
 }
 inline std::uint32_t DosSleep(std::uint32_t milliseconds) { return Platform->DosSleep(milliseconds); }
 inline std::uint16_t VioGetMode(VioModeInfo* mode, std::uint16_t vio) { return Platform->VioGetMode(mode, vio); }

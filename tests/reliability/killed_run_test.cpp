@@ -130,11 +130,11 @@ void Report(const char* name, const KillFigures& f)
 
 TEST(KilledRuns, AKillLeavesTheFileWholeOrEmptyAndTheNextRunActsOnWhatItFinds)
 {
-    const unsigned seed = std::random_device{}();
-    std::mt19937 random(seed);
+    const unsigned start = std::random_device{}();
+    std::mt19937 random(start);
     const std::chrono::microseconds typical = TypicalRun();
-    std::cout << "killed runs: seed " << seed << ", a run takes about " << typical.count() << " us\n";
-    RecordProperty("seed", static_cast<int>(seed & 0x7FFFFFFF));
+    std::cout << "killed runs: random start " << start << ", a run takes about " << typical.count() << " us\n";
+    RecordProperty("random_start", static_cast<int>(start & 0x7FFFFFFF));
 
     KillFigures present;
     KillSeries("existing file", 300, false, random, typical, present);

@@ -34,14 +34,14 @@ template <typename T> T At(const std::uint8_t* area, std::size_t offset)
     return value;
 }
 
-Outcome FindWithDosFindFirst(const std::string& specification, std::uint32_t attribute)
+Outcome FindWithDosFindFirst(const std::string& pattern, std::uint32_t attribute)
 {
     std::uint8_t area[284];
     std::memset(area, 0xEE, sizeof area);
     std::uint32_t handle = 0xFFFFFFFF;
     std::uint32_t count = 1;
     Outcome outcome;
-    outcome.Error = HostPlatform.DosFindFirst(specification.c_str(), &handle, attribute, area, sizeof area, &count, 1);
+    outcome.Error = HostPlatform.DosFindFirst(pattern.c_str(), &handle, attribute, area, sizeof area, &count, 1);
     if (outcome.Error != 0) return outcome;
     EXPECT_EQ(count, 1u);
     EXPECT_NE(handle, 0xFFFFFFFFu);
@@ -56,14 +56,14 @@ Outcome FindWithDosFindFirst(const std::string& specification, std::uint32_t att
     return outcome;
 }
 
-Outcome FindWithFunction4E(const std::string& specification, std::uint32_t attribute)
+Outcome FindWithFunction4E(const std::string& pattern, std::uint32_t attribute)
 {
     std::uint8_t area[286];
     std::memset(area, 0xEE, sizeof area);
     Registers registers;
     registers.Eax = 0x4E00;
     registers.Ecx = attribute;
-    registers.Edx = reinterpret_cast<std::uintptr_t>(specification.c_str());
+    registers.Edx = reinterpret_cast<std::uintptr_t>(pattern.c_str());
     registers.Esi = reinterpret_cast<std::uintptr_t>(area);
     HostPlatform.SystemCall(registers);
     Outcome outcome;
@@ -83,10 +83,10 @@ Outcome FindWithFunction4E(const std::string& specification, std::uint32_t attri
     return outcome;
 }
 
-Outcome Find(Service service, const std::string& specification, std::uint32_t attribute)
+Outcome Find(Service service, const std::string& pattern, std::uint32_t attribute)
 {
-    return service == Service::Os2 ? FindWithDosFindFirst(specification, attribute)
-                                   : FindWithFunction4E(specification, attribute);
+    return service == Service::Os2 ? FindWithDosFindFirst(pattern, attribute)
+                                   : FindWithFunction4E(pattern, attribute);
 }
 
 // What each service answers for a plain name that has no match.
@@ -157,10 +157,10 @@ TEST_P(HostFind, AttributesDecideWhatIsFound)
         testsupport::ScratchDirectory directory;
         const std::string path = directory / "countl.cfg";
         MakeKind(path, c.Make);
-        for (const std::string& specification : {path, directory / "countl.*", directory / "c*"}) {
-            SCOPED_TRACE(specification);
-            const bool plain = specification == path;
-            const Outcome outcome = Find(GetParam(), specification, c.Attribute);
+        for (const std::string& pattern : {path, directory / "countl.*", directory / "c*"}) {
+            SCOPED_TRACE(pattern);
+            const bool plain = pattern == path;
+            const Outcome outcome = Find(GetParam(), pattern, c.Attribute);
             if (!c.Found) {
                 EXPECT_EQ(outcome.Error, plain ? NoMatchForPlainName(GetParam()) : 18u);
                 continue;
@@ -302,8 +302,8 @@ TEST_P(HostFind, TheNameAsTheDirectoryStoresIt)
     // The longest name a directory holds fills the name field exactly.
     const std::string longest(255, 'L');
     MakeFile(Path(longest), "");
-    for (const std::string& specification : {Path(longest), Path("LL*")}) {
-        outcome = Find(GetParam(), specification, 0x20);
+    for (const std::string& pattern : {Path(longest), Path("LL*")}) {
+        outcome = Find(GetParam(), pattern, 0x20);
         ASSERT_EQ(outcome.Error, 0u);
         EXPECT_EQ(outcome.Name, longest);
     }
@@ -353,11 +353,11 @@ protected:
     std::uint8_t area[284] = {};
     std::uint32_t count = 1;
 
-    std::uint32_t Call(const std::string& specification, std::uint32_t& handle, std::uint32_t size = 284,
+    std::uint32_t Call(const std::string& pattern, std::uint32_t& handle, std::uint32_t size = 284,
                        std::uint32_t level = 1)
     {
         count = 1;
-        return HostPlatform.DosFindFirst(specification.c_str(), &handle, 0x20, area, size, &count, level);
+        return HostPlatform.DosFindFirst(pattern.c_str(), &handle, 0x20, area, size, &count, level);
     }
 };
 

@@ -269,7 +269,7 @@ TEST_F(StartSearchOs2, TheResultAreaIsGivenBackToTheHeap)
 // answer what the host never does.
 struct DoubleCall {
     int Calls = 0;
-    std::string Specification;
+    std::string Pattern;
     std::uint32_t HandleIn = 0;
     std::uint32_t Attribute = 0;
     void* Buffer = nullptr;
@@ -283,12 +283,12 @@ std::uint32_t AnswerCode = 0;
 std::uint32_t AnswerCount = 0;
 std::uint8_t AnswerEntry[284];
 
-std::uint32_t DoubleDosFindFirst(const char* specification, std::uint32_t* handle, std::uint32_t attribute,
+std::uint32_t DoubleDosFindFirst(const char* pattern, std::uint32_t* handle, std::uint32_t attribute,
                                  void* buffer, std::uint32_t bufferSize, std::uint32_t* count,
                                  std::uint32_t infoLevel)
 {
     ++Seen.Calls;
-    Seen.Specification = specification;
+    Seen.Pattern = pattern;
     Seen.HandleIn = *handle;
     Seen.Attribute = attribute;
     Seen.Buffer = buffer;
@@ -322,7 +322,7 @@ TEST_F(StartSearchWithDouble, HandsDosFindFirstItsParameters)
     FindRecord record;
     StartSearch(CounterName, 0x20, record);
     ASSERT_EQ(Seen.Calls, 1);
-    EXPECT_EQ(Seen.Specification, "countl.cfg");
+    EXPECT_EQ(Seen.Pattern, "countl.cfg");
     EXPECT_EQ(Seen.HandleIn, 0xFFFFFFFFu);
     EXPECT_EQ(Seen.Attribute, 0x20u);
     EXPECT_TRUE(Seen.BufferWasHeld);
