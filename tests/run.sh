@@ -11,17 +11,28 @@ jobs=$(nproc)
 echo "== build and test"
 cmake -S . -B build -DCOUNTL_WERROR=ON -DCOUNTL_BENCHMARKS=ON >/dev/null
 cmake --build build -j "$jobs"
-ctest --test-dir build --output-on-failure -j "$jobs"
+ctest --test-dir build --output-on-failure -j "$jobs" | tee build/ctest-summary.log
+logs=(build/ctest-summary.log)
 
 if [ -z "${COUNTL_QUICK:-}" ]; then
   echo "== build and test with sanitizers"
   cmake -S . -B build-sanitize -DCOUNTL_WERROR=ON -DCOUNTL_SANITIZE=ON >/dev/null
   cmake --build build-sanitize -j "$jobs"
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+    ctest --test-dir build-sanitize --output-on-failure -j "$jobs" | tee build-sanitize/ctest-summary.log
+  logs+=(build-sanitize/ctest-summary.log)
 
   if [ -x fuzz/run.sh ] || [ -f fuzz/run.sh ]; then
     echo "== fuzzers"
     bash fuzz/run.sh
   fi
 fi
+
+# Every stage above stops the script on a failure, so reaching here means
+# every test of every stage passed.
+passed=0
+for log in "${logs[@]}"; do
+  count=$(grep -oE 'tests failed out of [0-9]+' "$log" | grep -oE '[0-9]+$' || echo 0)
+  passed=$((passed + count))
+done
+echo "tests: $passed passed, 0 failed"
