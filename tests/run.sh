@@ -31,8 +31,11 @@ fi
 # Every stage above stops the script on a failure, so reaching here means
 # every test of every stage passed.
 passed=0
+skipped=0
 for log in "${logs[@]}"; do
   count=$(grep -oE 'tests failed out of [0-9]+' "$log" | grep -oE '[0-9]+$' || echo 0)
-  passed=$((passed + count))
+  skips=$(grep -cE '^[[:space:]]*[0-9]+ - .*\(Skipped\)$' "$log" || true)
+  passed=$((passed + count - skips))
+  skipped=$((skipped + skips))
 done
-echo "tests: $passed passed, 0 failed"
+echo "tests: $passed passed, 0 failed, $skipped skipped"
