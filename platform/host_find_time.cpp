@@ -1,15 +1,17 @@
 // Host times as DOS date and time words.
 #include "platform/host_find.h"
+#include "platform/host_local_time.h"
 
 void HostPackDosTime(std::time_t time, std::uint16_t& date, std::uint16_t& dosTime)
 {
     std::tm local{};
-    if (localtime_r(&time, &local) == nullptr || local.tm_year < 80) {
+    const bool known = HostLocalTime(time, local);
+    if ((!known && time < 0) || (known && local.tm_year < 80)) {
         date = (1 << 5) | 1; // 1980-01-01
         dosTime = 0;
         return;
     }
-    if (local.tm_year > 80 + 127) {
+    if (!known || local.tm_year > 80 + 127) {
         date = static_cast<std::uint16_t>((127 << 9) | (12 << 5) | 31);
         dosTime = static_cast<std::uint16_t>((23 << 11) | (59 << 5) | 29);
         return;
