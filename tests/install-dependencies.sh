@@ -22,6 +22,7 @@ declare -A wanted=(
   [man-db]=/usr/bin/man
   [dpkg-dev]=/usr/bin/dpkg-shlibdeps
   [time]=/usr/bin/time
+  [tzdata]=/usr/share/zoneinfo/Europe/Berlin
 )
 
 missing=()
