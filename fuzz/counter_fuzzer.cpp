@@ -7,6 +7,7 @@
 // here, which report there).
 //
 // COUNTL_FUZZ_PROGRAM names another counter program to run.
+#include "fuzz/printable.h"
 #include "fuzz/number_oracle.h"
 
 #include <cerrno>
@@ -108,20 +109,6 @@ int RunCounter(const Scratch& s)
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-std::string Escaped(std::string_view text)
-{
-    std::string out;
-    for (unsigned char c : text) {
-        if (c >= 32 && c < 127 && c != '\\') {
-            out += static_cast<char>(c);
-        } else {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\x%02X", c);
-            out += escape;
-        }
-    }
-    return out;
-}
 
 } // namespace
 
@@ -143,13 +130,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::int64_t stored = read.Value < 0 || read.Value > 2000000000 ? 0 : read.Value;
         const std::string want = std::to_string(stored + 1) + "\r\n";
         if (status != 0) problem += "exit status " + std::to_string(status) + ", expected 0; ";
-        if (after != want) problem += "file \"" + Escaped(after) + "\", expected \"" + Escaped(want) + "\"; ";
-        if (!out.empty()) problem += "standard output \"" + Escaped(out) + "\", expected nothing; ";
+        if (after != want) problem += "file \"" + Printable(after) + "\", expected \"" + Printable(want) + "\"; ";
+        if (!out.empty()) problem += "standard output \"" + Printable(out) + "\", expected nothing; ";
     } else {
         if (status != 106) problem += "exit status " + std::to_string(status) + ", expected 106; ";
-        if (after != contents) problem += "file changed to \"" + Escaped(after) + "\"; ";
-        if (out.rfind("Runtime error 106 ", 0) != 0) problem += "report \"" + Escaped(out) + "\"; ";
+        if (after != contents) problem += "file changed to \"" + Printable(after) + "\"; ";
+        if (out.rfind("Runtime error 106 ", 0) != 0) problem += "report \"" + Printable(out) + "\"; ";
     }
-    if (!problem.empty()) Fail("counter file \"" + Escaped(contents) + "\": " + problem);
+    if (!problem.empty()) Fail("counter file \"" + Printable(contents) + "\": " + problem);
     return 0;
 }

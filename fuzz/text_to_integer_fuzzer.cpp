@@ -3,31 +3,13 @@
 //
 // Input: the text, at most 255 bytes (longer inputs are cut); each text is
 // converted at all three sizes.
+#include "fuzz/printable.h"
 #include "fuzz/number_oracle.h"
 #include "textio/formatted_io.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-
-namespace {
-
-std::string Printable(std::string_view text)
-{
-    std::string out;
-    for (unsigned char c : text) {
-        if (c >= 32 && c < 127 && c != '\\') {
-            out += static_cast<char>(c);
-        } else {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\x%02X", c);
-            out += escape;
-        }
-    }
-    return out;
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
