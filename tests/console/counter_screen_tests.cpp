@@ -16,12 +16,7 @@ using testsupport::ScratchDirectory;
 using testsupport::ShellQuote;
 using testsupport::TmuxSession;
 
-std::string Prelude(int lines)
-{
-    std::string script;
-    for (int i = 0; i < lines; ++i) script += "printf 'before %d\\r\\n' " + std::to_string(i) + "\n";
-    return script;
-}
+using testsupport::Prelude;
 
 class CounterScreenTest : public ::testing::TestWithParam<const char*> {
 protected:

@@ -1,6 +1,7 @@
 // The terminal back end against a pseudo-terminal this test drives itself:
 // a terminal that never answers the cursor question, and one that answers
 // with typed keys around the answer.
+#include "tests/screen/tmux_session.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -23,16 +24,7 @@ using testsupport::BuiltProgram;
 using testsupport::ReadFile;
 using testsupport::ScratchDirectory;
 
-std::string Hex(const std::string& bytes)
-{
-    static const char digits[] = "0123456789ABCDEF";
-    std::string hex;
-    for (unsigned char c : bytes) {
-        hex += digits[c >> 4];
-        hex += digits[c & 15];
-    }
-    return hex;
-}
+using testsupport::Hex;
 
 std::size_t Occurrences(const std::string& text, const std::string& part)
 {

@@ -15,26 +15,12 @@ using testsupport::ScratchDirectory;
 using testsupport::ShellQuote;
 using testsupport::TmuxSession;
 
-std::string Hex(const std::string& bytes)
-{
-    static const char digits[] = "0123456789ABCDEF";
-    std::string hex;
-    for (unsigned char c : bytes) {
-        hex += digits[c >> 4];
-        hex += digits[c & 15];
-    }
-    return hex;
-}
+using testsupport::Hex;
 
 std::string Probe(const std::string& personality = "os2") { return ShellQuote(BuiltProgram("screen-probe-" + personality)); }
 
 // Text first on the screen, so the probe's cursor starts part way down.
-std::string Prelude(int lines)
-{
-    std::string script;
-    for (int i = 0; i < lines; ++i) script += "printf 'before %d\\r\\n' " + std::to_string(i) + "\n";
-    return script;
-}
+using testsupport::Prelude;
 
 class TerminalTest : public ::testing::Test {
 protected:

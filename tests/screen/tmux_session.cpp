@@ -83,4 +83,22 @@ int TmuxSession::CursorY() const { return std::stoi(Tmux("display -p -t main '#{
 
 void TmuxSession::SendKeys(const std::string& keys) const { Tmux("send-keys -t main " + keys); }
 
+std::string Hex(const std::string& bytes)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::string hex;
+    for (unsigned char c : bytes) {
+        hex += digits[c >> 4];
+        hex += digits[c & 15];
+    }
+    return hex;
+}
+
+std::string Prelude(int lines)
+{
+    std::string script;
+    for (int i = 0; i < lines; ++i) script += "printf 'before %d\\r\\n' " + std::to_string(i) + "\n";
+    return script;
+}
+
 } // namespace testsupport

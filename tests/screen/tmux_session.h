@@ -45,4 +45,11 @@ bool WaitFor(const std::function<bool()>& condition, double seconds = 20);
 // Single quotes for sh.
 std::string ShellQuote(const std::string& text);
 
+// Bytes as upper-case hexadecimal, for handing them to a probe program.
+std::string Hex(const std::string& bytes);
+
+// Script lines that print "before 0", "before 1", ... so that a program run
+// after them starts part way down the screen.
+std::string Prelude(int lines);
+
 } // namespace testsupport
