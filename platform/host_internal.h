@@ -100,6 +100,55 @@ void HostRememberHandle(int fd, const struct stat& status); // host_handle_kinds
 void HostForgetHandle(int fd);
 HandleKind HostKnownKind(int fd);
 
+// Opening a name: the last part of it is never followed through a symbolic
+// link that neither the running user nor the superuser owns, and a missing
+// name is looked for in any ASCII case before it is created
+// (host_open_name.cpp). `flags` are open(2) flags; `lock` a flock(2)
+// operation or 0. On success `Fd` is the handle, `Created` tells that this
+// open made the file, `Locked` that the lock is held already, and `Path` holds the name
+// actually opened. On failure the answer is false with errno set.
+struct HostOpenedName {
+    int Fd = -1;
+    bool Created = false;
+    bool Locked = false;  // the lock is held already (a file created unnamed)
+    struct stat Status{}; // of a created file only
+    char Path[4096] = {};
+};
+bool HostOpenName(const char* path, int flags, bool create, int lock, HostOpenedName& opened);
+
+// Whether a symbolic link of this owner may be followed: the running
+// user's own links and the superuser's.
+bool HostMayFollowLink(const struct stat& link);
+// The effective user, asked once.
+uid_t HostEffectiveUser();
+// Whether a file of this type is something other than a file or a device
+// to the runtime: a FIFO, a socket or a block device.
+constexpr bool HostIsNoFile(mode_t mode) { return S_ISFIFO(mode) || S_ISSOCK(mode) || S_ISBLK(mode); }
+
+// Looks in `directory` for an entry whose name equals `name` in ASCII
+// case-insensitively (the lowest such name in byte order when several do)
+// and copies its spelling to `found` (at least 256 bytes). For names
+// carried over from systems whose names ignore case (host_case_fold.cpp).
+bool HostFindNameInAnyCase(const char* directory, const char* name, char* found);
+
+// What a write handle owes its file (host_write_state.cpp).
+//
+// A write-only open that would empty an existing file does not: the cut is
+// owed, the writes go in place from the start, and the close cuts the file
+// at the end of what was written when that is shorter than it was; after a
+// failed or short write it cuts nothing, so the old bytes stay behind the
+// new ones. A file the handle created whose first write failed or came
+// short loses its name again at the close.
+void HostForgetWrites(int fd); // a handle just opened: nothing owed yet
+bool HostOweCut(int fd, off_t size); // false: the handle cannot be tracked, cut now
+void HostNoteCreated(int fd, const char* path, const struct stat& status);
+void HostNoteWrite(int fd, std::size_t asked, std::size_t written);
+// Before any other use of the handle (a seek, a read): the owed cut now.
+// False with errno set when it failed.
+bool HostSettleCut(int fd);
+// At the close, before the handle goes.
+void HostFinishWrites(int fd);
+
 // Writes to a pipe whose reader has gone must fail, not end the process;
 // called before the first write to a handle that may be one.
 void HostIgnoreBrokenPipes(); // host_startup.cpp

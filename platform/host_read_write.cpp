@@ -1,4 +1,6 @@
-// Functions 3Fh read, 40h write, 3Eh close and 4400h device information.
+// Functions 3Fh read, 40h write, 3Eh close, 42h seek and 4400h device
+// information. A read or a seek first carries out a cut the handle owes its
+// file; the device query does not look at the file's bytes and leaves it.
 #include "platform/host_internal.h"
 
 #include <cerrno>
@@ -18,6 +20,7 @@ bool IsDiskFull(int error) { return error == ENOSPC || error == EDQUOT || error 
 void HostRead(Registers& registers)
 {
     void* buffer = reinterpret_cast<void*>(registers.Edx);
+    if (!HostSettleCut(HandleOf(registers))) return FailWith(registers, HostErrorNumber(errno));
     for (;;) {
         const ssize_t n = read(HandleOf(registers), buffer, CountOf(registers));
         if (n >= 0) return Succeed(registers, static_cast<std::uintptr_t>(n));
@@ -43,13 +46,16 @@ void HostWrite(Registers& registers)
         if (n == 0) break;
         if (errno == EINTR) continue;
         if (done > 0 || IsDiskFull(errno)) break;
+        HostNoteWrite(HandleOf(registers), count, 0);
         return FailWith(registers, HostErrorNumber(errno));
     } while (done < count);
+    HostNoteWrite(HandleOf(registers), count, done);
     Succeed(registers, done);
 }
 
 void HostClose(Registers& registers)
 {
+    HostFinishWrites(HandleOf(registers));
     HostForgetHandle(HandleOf(registers));
     if (close(HandleOf(registers)) != 0 && errno == EBADF) return FailWith(registers, PlatformError::InvalidHandle);
     Succeed(registers, 0);
@@ -74,6 +80,7 @@ void HostSeek(Registers& registers)
     const std::uint8_t origin = LowByte(registers.Eax);
     if (origin > 2) return FailWith(registers, PlatformError::InvalidFunction);
     const auto offset = static_cast<std::int32_t>((LowWord(registers.Ecx) << 16) | LowWord(registers.Edx));
+    if (!HostSettleCut(HandleOf(registers))) return FailWith(registers, HostErrorNumber(errno));
     const off_t position = lseek(HandleOf(registers), offset, origins[origin]);
     if (position < 0) return FailWith(registers, HostErrorNumber(errno));
     const auto low = static_cast<std::uint32_t>(position);

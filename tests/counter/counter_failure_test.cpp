@@ -94,20 +94,24 @@ TEST_P(CounterFailure, AFileLockedWithFlockIsRefusedWithASharingViolation)
     holder.Stop();
 }
 
-TEST_P(CounterFailure, AWriteTheFileSizeLimitRefusesStopsWith101AtTheClose)
+TEST_P(CounterFailure, AWriteTheFileSizeLimitRefusesStopsWith101AndLosesNothing)
 {
-    // The file is created, but its bytes cannot be written.
-    RunResult r = Run("trap '' XFSZ; ulimit -f 0;");
-    ExpectStop(r, 101, "check 3", FromEnsure);
-    EXPECT_EQ(Counter(), "");
-    // The emptied file then stops the next run at the read.
-    ExpectStop(Run(), 106, "check 5", FromMain);
+    const std::string noRoom = "trap '' XFSZ; ulimit -f 0;";
+    // A file the run created but could not fill is not left behind empty.
+    ExpectStop(Run(noRoom), 101, "check 3", FromEnsure);
+    EXPECT_FALSE(FileExists(CounterPath()));
+    EXPECT_EQ(Run().ExitStatus, 0) << "the next run starts afresh";
+    EXPECT_EQ(Counter(), "1\r\n");
 
+    // An existing file keeps what it held, whichever write was refused.
     SetCounter("-1\r\n");
-    ExpectStop(Run("trap '' XFSZ; ulimit -f 0;"), 101, "check 3", FromRangeRule);
+    ExpectStop(Run(noRoom), 101, "check 3", FromRangeRule);
+    EXPECT_EQ(Counter(), "-1\r\n");
     SetCounter("41\r\n");
-    ExpectStop(Run("trap '' XFSZ; ulimit -f 0;"), 101, "check 10", FromMain);
-    EXPECT_EQ(Counter(), "");
+    ExpectStop(Run(noRoom), 101, "check 10", FromMain);
+    EXPECT_EQ(Counter(), "41\r\n");
+    EXPECT_EQ(Run().ExitStatus, 0) << "the next run goes on from the old count";
+    EXPECT_EQ(Counter(), "42\r\n");
 }
 
 TEST_P(CounterFailure, StandardOutputRedirectedToAFileReceivesTheReportOnly)
