@@ -74,8 +74,9 @@ inline Number ConvertNumber(std::string_view text, unsigned size)
 inline bool IsSeparator(unsigned char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 // One read statement on a whole stream of data: a number token after any
-// separators (at most 255 characters of a run of non-separators), then the
-// rest of that line and its line end (LF, CR LF or a lone CR).
+// separators (at most 255 characters of a run of non-separators; a longer
+// run is no number), then the rest of that line and its line end (LF, CR LF
+// or a lone CR).
 struct ReadStatement {
     std::int64_t Value;   // what the read gives (0 on failure)
     std::uint16_t Status; // 0, or 106 when the token is no number
@@ -90,8 +91,10 @@ inline ReadStatement ReadNumberLine(std::string_view data)
     while (p < n && IsSeparator(static_cast<unsigned char>(data[p]))) p++;
     std::size_t q = p;
     while (q < n && q - p < 255 && !IsSeparator(static_cast<unsigned char>(data[q]))) q++;
+    // A token cut at its limit, with more of the run after it, is no number.
+    const bool cut = q - p == 255 && q < n && !IsSeparator(static_cast<unsigned char>(data[q]));
     const Number number = ConvertNumber(data.substr(p, q - p), 4);
-    if (number.Position != 0) return ReadStatement{0, 106, q, false};
+    if (cut || number.Position != 0) return ReadStatement{0, 106, q, false};
 
     std::size_t r = q;
     for (;;) {

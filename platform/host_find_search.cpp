@@ -1,12 +1,14 @@
 // The search both find-first services share: the pattern's directory part,
 // a direct lookup for a plain name, a directory scan for a wildcard one, and
-// the attribute filter.
+// the attribute filter. Only files and devices are found, and links only
+// where the open would follow them.
 #include "platform/host_find.h"
 
 #include <cerrno>
 #include <climits>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace {
@@ -54,13 +56,40 @@ std::uint16_t LookupFailure(int error, const char* path)
     return number == PlatformError::FileNotFound ? PlatformError::NoMoreFiles : number;
 }
 
-// One stat and the attribute query, no descriptor: a plain name is found
-// even when every handle is taken.
-std::uint16_t LookUp(const char* path, const char* name, std::size_t nameLength, std::uint8_t mayHave,
+// What a name shows the search: the entry itself, or what a link of the
+// running user or the superuser leads to. A link of anyone else, a FIFO, a
+// socket and a block device show nothing: none of them is a file to find.
+// -1 with errno when the entry cannot be looked at; 0 when it shows
+// nothing; 1 with its status.
+int Examine(int directory, const char* name, struct stat& status)
+{
+    if (fstatat(directory, name, &status, AT_SYMLINK_NOFOLLOW) != 0) return -1;
+    if (S_ISLNK(status.st_mode)) {
+        if (!HostMayFollowLink(status)) return 0;
+        if (fstatat(directory, name, &status, 0) != 0) return -1;
+    }
+    return HostIsNoFile(status.st_mode) ? 0 : 1;
+}
+
+// One look and the attribute query, no descriptor: a plain name is found
+// even when every handle is taken. A name missing in its exact spelling is
+// found in any case (the lowest spelling of several), as DOS finds it.
+std::uint16_t LookUp(char* path, char* name, std::size_t nameLength, const char* directory, std::uint8_t mayHave,
                      std::uint8_t mustHave, HostFindMatch& match)
 {
     struct stat status;
-    if (stat(path, &status) != 0) return LookupFailure(errno, path);
+    int shown = Examine(AT_FDCWD, path, status);
+    if (shown < 0 && errno == ENOENT) {
+        char found[256];
+        if (HostFindNameInAnyCase(directory, name, found)) {
+            std::memcpy(name, found, nameLength + 1); // the same length in any case
+            shown = Examine(AT_FDCWD, path, status);
+        } else {
+            errno = ENOENT;
+        }
+    }
+    if (shown < 0) return LookupFailure(errno, path);
+    if (shown == 0) return PlatformError::NoMoreFiles;
     if (nameLength > 255) return PlatformError::FilenameExceedsRange;
     const std::uint8_t attribute = HostDosAttributesOfPath(path, status);
     if (!Admitted(attribute, mayHave, mustHave)) return PlatformError::NoMoreFiles;
@@ -93,7 +122,7 @@ std::uint16_t Scan(const char* directory, const char* pattern, std::size_t patte
         // An entry that vanished since the scan saw it, or a link to
         // nothing, is no file to report.
         struct stat status;
-        if (fstatat(dirfd(stream), entry->d_name, &status, 0) != 0) continue;
+        if (Examine(dirfd(stream), entry->d_name, status) != 1) continue;
         std::memcpy(path + directoryLength + 1, entry->d_name, nameLength + 1);
         const std::uint8_t attribute = HostDosAttributesOfPath(path, status);
         if (!Admitted(attribute, mayHave, mustHave)) continue;
@@ -127,8 +156,8 @@ std::uint16_t HostFindFirstMatch(const char* pattern, std::uint8_t mayHave, std:
     if (!HostPathFromName(pattern, path, sizeof path)) return PlatformError::FilenameExceedsRange;
     if (path[0] == '\0') return PlatformError::NoMoreFiles;
 
-    const char* slash = std::strrchr(path, '/');
-    const char* name = slash != nullptr ? slash + 1 : path;
+    char* slash = std::strrchr(path, '/');
+    char* name = slash != nullptr ? slash + 1 : path;
     const std::size_t nameLength = std::strlen(name);
     const std::size_t directoryLength = slash != nullptr ? static_cast<std::size_t>(slash - path) : 0;
     // DOS has no wildcards in directory names.
@@ -145,6 +174,6 @@ std::uint16_t HostFindFirstMatch(const char* pattern, std::uint8_t mayHave, std:
         directory[directoryLength] = '\0';
     }
     if (nameLength == 0) return EmptyName(directory);
-    if (!wildcards) return LookUp(path, name, nameLength, mayHave, mustHave, match);
+    if (!wildcards) return LookUp(path, name, nameLength, directory, mayHave, mustHave, match);
     return Scan(directory, name, nameLength, mayHave, mustHave, match);
 }

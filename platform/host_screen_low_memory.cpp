@@ -61,6 +61,13 @@ void StartTicking()
     // know that a clock ticks.
     action.sa_flags = SA_RESTART;
     sigaction(SIGALRM, &action, nullptr);
+    // A process may start with the signal blocked, inherited from whoever
+    // started it; its ticks would then never come, and every wait for the
+    // next one would last for ever.
+    sigset_t timer;
+    sigemptyset(&timer);
+    sigaddset(&timer, SIGALRM);
+    sigprocmask(SIG_UNBLOCK, &timer, nullptr);
     itimerval every{{0, TickMicroseconds}, {0, TickMicroseconds}};
     setitimer(ITIMER_REAL, &every, nullptr);
 }

@@ -48,7 +48,12 @@ TEST(ReadInteger, TakesOneTokenAfterBlanksAndEmptyLines)
         {"7\x1A", 0, 106, ""},
         {std::string("\0" "7", 2), 0, 106, ""},
         {nines, 0, 106, std::string(45, '9')},
-        {zeros + "7", 0, 0, "7"},
+        // A token cut at the limit is no number; what lies beyond stays unread.
+        {zeros + "7", 0, 106, "7"},
+        {std::string(254, '0') + "12", 0, 106, "2"},
+        {std::string(254, '0') + "1", 1, 0, ""},
+        {std::string(254, '0') + "1 2", 1, 0, " 2"},
+        {std::string(254, '0') + "1\r\n", 1, 0, "\r\n"},
     };
     for (const std::size_t chunk : ChunkSizes) {
         for (const ReadCase& c : cases) {
