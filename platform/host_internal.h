@@ -111,6 +111,7 @@ struct HostOpenedName {
     int Fd = -1;
     bool Created = false;
     bool Locked = false;  // the lock is held already (a file created unnamed)
+    bool Named = false;   // a created file has its name already
     struct stat Status{}; // of a created file only
     char Path[4096] = {};
 };
@@ -137,12 +138,17 @@ bool HostFindNameInAnyCase(const char* directory, const char* name, char* found)
 // owed, the writes go in place from the start, and the close cuts the file
 // at the end of what was written when that is shorter than it was; after a
 // failed or short write it cuts nothing, so the old bytes stay behind the
-// new ones. A file the handle created whose first write failed or came
-// short loses its name again at the close.
+// new ones. A file the handle created unnamed gets its name once its first
+// write has put all its bytes there (or at the close when nothing was
+// written); after a failed or short first write it never gets one. A file
+// created with its name whose first write failed or came short loses the
+// name again at the close, if the name still refers to it.
 void HostForgetWrites(int fd); // a handle just opened: nothing owed yet
 bool HostOweCut(int fd, off_t size); // false: the handle cannot be tracked, cut now
-void HostNoteCreated(int fd, const char* path, const struct stat& status);
-void HostNoteWrite(int fd, std::size_t asked, std::size_t written);
+void HostNoteCreated(int fd, const char* path, const struct stat& status, bool named);
+// After a write: 0, or the number the write fails with when the file could
+// not be given its name (32 when someone else made the name meanwhile).
+std::uint16_t HostNoteWrite(int fd, std::size_t asked, std::size_t written);
 // Before any other use of the handle (a seek, a read): the owed cut now.
 // False with errno set when it failed.
 bool HostSettleCut(int fd);

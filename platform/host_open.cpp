@@ -120,7 +120,7 @@ void HostOpen(Registers& registers)
             if (errno != EINTR) return refuse(HostErrorNumber(errno));
         }
     }
-    if (created) HostNoteCreated(fd, opened.Path, status);
+    if (created) HostNoteCreated(fd, opened.Path, status, opened.Named);
     HostRememberHandle(fd, status);
     Succeed(registers, static_cast<std::uintptr_t>(fd));
 }

@@ -5,8 +5,8 @@
 // superuser, and then by what that very link holds (read through a handle
 // on the link itself), so a link planted by someone else, or swapped in
 // after an earlier look at the name, leads nowhere. A missing name is
-// looked for in any case, then created: unnamed, locked, and only then
-// given its name, so no other opener can see it before the lock is held.
+// looked for in any case, then created: unnamed and locked, so no other
+// opener can see it before the lock is held; it gets its name later.
 #include "platform/host_internal.h"
 
 #include <cerrno>
@@ -40,16 +40,6 @@ bool DirectoryOf(const char* path, char* directory, std::size_t size)
     return true;
 }
 
-bool Link(int fd, const char* path)
-{
-    if (linkat(fd, "", AT_FDCWD, path, AT_EMPTY_PATH) == 0) return true;
-    if (errno != ENOENT && errno != EPERM) return false;
-    // Without the right to link by handle, through the handle's name.
-    char self[64];
-    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
-    return linkat(AT_FDCWD, self, AT_FDCWD, path, AT_SYMLINK_FOLLOW) == 0;
-}
-
 // A file the runtime creates always has its owner's write bit, whatever the
 // umask, or the read-only rule would refuse every later write to it.
 bool GiveOwnerWriteBit(int fd, struct stat& status)
@@ -60,8 +50,11 @@ bool GiveOwnerWriteBit(int fd, struct stat& status)
     return fchmod(fd, status.st_mode & 07777) == 0;
 }
 
-// -1 with errno EOPNOTSUPP where the file system cannot make unnamed files.
-int CreateUnnamedThenName(const char* path, int access, int lock, struct stat& status)
+// A new file without a name: it gets the name with its first bytes (see
+// host_write_state.cpp), so that no one ever sees it empty, and it is locked
+// before anyone can see it at all. -1 with errno EOPNOTSUPP where the file
+// system cannot make unnamed files.
+int CreateUnnamed(const char* path, int access, int lock, struct stat& status)
 {
     char directory[PATH_MAX];
     if (!DirectoryOf(path, directory, sizeof directory)) {
@@ -73,14 +66,14 @@ int CreateUnnamedThenName(const char* path, int access, int lock, struct stat& s
         fd = open(directory, O_TMPFILE | access | O_CLOEXEC, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
-        if (errno == EISDIR || errno == EINVAL) errno = EOPNOTSUPP;
+        if (errno == EISDIR || errno == EINVAL || errno == EOPNOTSUPP) errno = EOPNOTSUPP;
         return -1;
     }
     if (lock != 0) flock(fd, lock | LOCK_NB); // nobody else can see the file yet
-    if (!GiveOwnerWriteBit(fd, status) || !Link(fd, path)) {
+    if (!GiveOwnerWriteBit(fd, status)) {
         const int error = errno;
         close(fd);
-        errno = error == ENOENT || error == EPERM ? EOPNOTSUPP : error;
+        errno = error;
         return -1;
     }
     return fd;
@@ -213,11 +206,12 @@ bool HostOpenName(const char* path, int flags, bool create, int lock, HostOpened
         }
         if (!create) return false;
         if (links == 0) std::strcpy(opened.Path, path); // the spelling found may have gone again
-        opened.Fd = unnamedFiles ? CreateUnnamedThenName(opened.Path, flags & O_ACCMODE, lock, opened.Status)
+        opened.Fd = unnamedFiles ? CreateUnnamed(opened.Path, flags & O_ACCMODE, lock, opened.Status)
                                  : CreateExclusive(opened.Path, flags, opened.Status);
         if (opened.Fd >= 0) {
             opened.Created = true;
             opened.Locked = unnamedFiles;
+            opened.Named = !unnamedFiles;
             return true;
         }
         if (errno == EOPNOTSUPP && unnamedFiles) {

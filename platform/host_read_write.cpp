@@ -46,10 +46,13 @@ void HostWrite(Registers& registers)
         if (n == 0) break;
         if (errno == EINTR) continue;
         if (done > 0 || IsDiskFull(errno)) break;
+        const int error = errno;
         HostNoteWrite(HandleOf(registers), count, 0);
-        return FailWith(registers, HostErrorNumber(errno));
+        return FailWith(registers, HostErrorNumber(error));
     } while (done < count);
-    HostNoteWrite(HandleOf(registers), count, done);
+    if (const std::uint16_t refused = HostNoteWrite(HandleOf(registers), count, done)) {
+        return FailWith(registers, refused);
+    }
     Succeed(registers, done);
 }
 

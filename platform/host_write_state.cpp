@@ -1,6 +1,6 @@
 // What a write handle owes its file: the cut that emptying it at the open
-// would have made, and the removal of a file the handle made but could not
-// fill.
+// would have made, and the name of a file the handle made, given only once
+// the file holds its first bytes.
 //
 // Emptying a file when it is opened leaves it empty until the close writes
 // it again: a run that is killed, or whose write is refused, loses what the
@@ -9,6 +9,7 @@
 #include "platform/host_internal.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
@@ -29,11 +30,14 @@ constexpr int TrackedHandles = 256;
 WriteState States[TrackedHandles];
 
 // Names of the files the handles created, kept only while such a handle is
-// open; a handle beyond the table's room is simply never removed.
+// open. A handle beyond the table's room gets its name at once and is never
+// removed.
 struct FreshName {
     int Fd = -1;
     dev_t Device = 0;
     ino_t Inode = 0;
+    bool Named = false;
+    bool Abandoned = false; // unnamed, and never to be named
     char Path[4096] = {};
 };
 constexpr int FreshRoom = 4;
@@ -55,6 +59,16 @@ bool Cut(int fd, off_t length)
         if (errno != EINTR) return false;
     }
     return true;
+}
+
+bool Link(int fd, const char* path)
+{
+    if (linkat(fd, "", AT_FDCWD, path, AT_EMPTY_PATH) == 0) return true;
+    if (errno != ENOENT && errno != EPERM) return false;
+    // Without the right to link by handle, through the handle's name.
+    char self[64];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+    return linkat(AT_FDCWD, self, AT_FDCWD, path, AT_SYMLINK_FOLLOW) == 0;
 }
 
 // Only while the name still refers to the very file the handle made: a name
@@ -84,33 +98,48 @@ bool HostOweCut(int fd, off_t size)
     return true;
 }
 
-void HostNoteCreated(int fd, const char* path, const struct stat& status)
+void HostNoteCreated(int fd, const char* path, const struct stat& status, bool named)
 {
     WriteState* state = StateOf(fd);
-    if (state == nullptr) return;
     for (FreshName& entry : FreshNames) {
-        if (entry.Fd >= 0) continue;
-        if (std::strlen(path) >= sizeof entry.Path) return;
+        if (state == nullptr || entry.Fd >= 0 || std::strlen(path) >= sizeof entry.Path) continue;
+        entry = FreshName{};
         entry.Fd = fd;
         entry.Device = status.st_dev;
         entry.Inode = status.st_ino;
+        entry.Named = named;
         std::strcpy(entry.Path, path);
         state->Fresh = true;
         return;
     }
+    if (!named) Link(fd, path); // nowhere to keep the name until later
 }
 
-void HostNoteWrite(int fd, std::size_t asked, std::size_t written)
+std::uint16_t HostNoteWrite(int fd, std::size_t asked, std::size_t written)
 {
     WriteState* state = StateOf(fd);
-    if (state == nullptr) return;
+    if (state == nullptr) return 0;
     const bool failed = written < asked;
     if (failed) state->WriteFailed = true;
     state->End += static_cast<off_t>(written);
-    if (asked > 0 && !state->Written) {
-        state->Written = true;
-        state->FirstWriteFailed = failed;
+    if (asked == 0 || state->Written) return 0;
+    state->Written = true;
+    state->FirstWriteFailed = failed;
+    if (!state->Fresh) return 0;
+    FreshName* entry = FreshNameOf(fd);
+    if (entry == nullptr || entry->Named) return 0;
+    // A file whose first bytes could not all be written never gets its name:
+    // the next opener finds no file rather than an empty or partial one.
+    if (failed) {
+        entry->Abandoned = true;
+        return 0;
     }
+    if (Link(fd, entry->Path)) {
+        entry->Named = true;
+        return 0;
+    }
+    entry->Abandoned = true;
+    return errno == EEXIST ? PlatformError::SharingViolation : HostErrorNumber(errno);
 }
 
 bool HostSettleCut(int fd)
@@ -130,7 +159,9 @@ void HostFinishWrites(int fd)
     if (state->CutOwed && !state->WriteFailed && state->End < state->OldSize) Cut(fd, state->End);
     if (state->Fresh) {
         if (FreshName* entry = FreshNameOf(fd)) {
-            if (state->FirstWriteFailed) RemoveFreshName(*entry);
+            // Closed without a byte written: an empty file, as asked for.
+            if (!entry->Named && !entry->Abandoned) Link(fd, entry->Path);
+            if (entry->Named && state->FirstWriteFailed) RemoveFreshName(*entry);
             entry->Fd = -1;
         }
     }

@@ -29,11 +29,13 @@ struct Call {
 std::vector<Call> Calls(const std::string& log)
 {
     std::map<int, std::string> opened;
+    std::map<int, std::size_t> openedAt; // the first call made since the handle was opened
     std::vector<Call> calls;
     const std::regex open(R"re(openat\(AT_FDCWD, "([^"]*)", [^)]*\) = ([0-9]+))re");
     const std::regex transfer(R"re((read|write)\(([0-9]+), .*, ([0-9]+)\) += (-?[0-9]+))re");
     const std::regex close(R"re(close\(([0-9]+)\) += (-?[0-9]+))re");
-    // A file is created unnamed and then given its name by its handle.
+    // A file is created unnamed and given its name by its handle once its
+    // first bytes are there: the calls before count for that name too.
     const std::regex named(R"re(linkat\(([0-9]+), "", AT_FDCWD, "([^"]*)", AT_EMPTY_PATH\) = 0)re");
     const std::regex namedByPath(R"re(linkat\(AT_FDCWD, "/proc/self/fd/([0-9]+)", AT_FDCWD, "([^"]*)", [^)]*\) = 0)re");
     std::istringstream in(log);
@@ -42,8 +44,13 @@ std::vector<Call> Calls(const std::string& log)
     while (std::getline(in, line)) {
         if (std::regex_search(line, m, open)) {
             opened[std::stoi(m[2])] = m[1];
+            openedAt[std::stoi(m[2])] = calls.size();
         } else if (std::regex_search(line, m, named) || std::regex_search(line, m, namedByPath)) {
-            opened[std::stoi(m[1])] = m[2];
+            const int fd = std::stoi(m[1]);
+            opened[fd] = m[2];
+            for (std::size_t i = openedAt[fd]; i < calls.size(); ++i) {
+                if (calls[i].Handle == fd) calls[i].Path = m[2];
+            }
         } else if (std::regex_search(line, m, transfer)) {
             const int fd = std::stoi(m[2]);
             calls.push_back({opened[fd], m[1], fd, std::stol(m[3]), std::stol(m[4])});

@@ -10,6 +10,8 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <csignal>
+#include <vector>
 #include <unistd.h>
 
 using namespace testsupport;
@@ -128,7 +130,10 @@ TEST(HostOpen, CreatedFilesAreWritableWhateverTheUmask)
     const mode_t old = umask(0277);
     EXPECT_EQ(OpenError(dir / "new", Write), 0);
     umask(old);
-    EXPECT_TRUE(FileExists(dir / "new"));
+    struct stat status;
+    ASSERT_EQ(stat((dir / "new").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u) << "the owner's write bit, the rest as the umask says";
+    EXPECT_EQ(OpenError(dir / "new", Write), 0) << "and the file can be written again";
 }
 
 TEST(HostOpen, CreatingThroughALinkToNowhereCreatesItsTarget)
@@ -139,17 +144,175 @@ TEST(HostOpen, CreatingThroughALinkToNowhereCreatesItsTarget)
     EXPECT_TRUE(FileExists(dir / "target"));
 }
 
-TEST(HostOpen, ANewFileIsLockedBeforeItHasItsName)
+TEST(HostOpen, ANewFileGetsItsNameWithItsFirstBytesAndIsLockedBeforeThat)
 {
     ScratchDirectory dir;
     const Registers created = Open(dir / "new", Write);
     ASSERT_NE(created.Eax, EmxFailure);
+    EXPECT_FALSE(FileExists(dir / "new")) << "nobody sees the file empty";
+    char text[] = "0\r\n";
+    ASSERT_EQ(Call(0x4000, created.Eax, 3, reinterpret_cast<std::uintptr_t>(text)).Eax, 3u);
+    EXPECT_EQ(ReadFile(dir / "new"), "0\r\n");
     // Whoever sees the name finds the file taken.
     const int other = open((dir / "new").c_str(), O_RDONLY);
     ASSERT_GE(other, 0);
     EXPECT_NE(flock(other, LOCK_EX | LOCK_NB), 0);
     close(other);
     Close(created.Eax);
+    // Closed without a byte written, a new file is there, empty.
+    EXPECT_EQ(OpenError(dir / "empty", Write), 0);
+    EXPECT_EQ(ReadFile(dir / "empty"), "");
+}
+
+TEST(HostOpen, ANameMadeByAnotherWhileTheFileWasUnnamedIsTheirs)
+{
+    ScratchDirectory dir;
+    const Registers created = Open(dir / "new", Write);
+    ASSERT_NE(created.Eax, EmxFailure);
+    WriteFile(dir / "new", "theirs");
+    char text[] = "0\r\n";
+    const Registers r = Call(0x4000, created.Eax, 3, reinterpret_cast<std::uintptr_t>(text));
+    EXPECT_TRUE(r.Carry);
+    EXPECT_EQ(LowWord(r.Eax), 32) << "as the open would have been refused";
+    Close(created.Eax);
+    EXPECT_EQ(ReadFile(dir / "new"), "theirs");
+}
+
+TEST(HostOpen, LinksOfOtherUsersFifosSocketsAndSharedFilesAreRefused)
+{
+    ScratchDirectory dir;
+    WriteFile(dir / "target", "41\r\n");
+    ASSERT_EQ(symlink("target", (dir / "foreign").c_str()), 0);
+    ASSERT_EQ(lchown((dir / "foreign").c_str(), 65534, 65534), 0);
+    ASSERT_EQ(symlink("nowhere", (dir / "foreign-dangling").c_str()), 0);
+    ASSERT_EQ(lchown((dir / "foreign-dangling").c_str(), 65534, 65534), 0);
+    ASSERT_EQ(symlink("target", (dir / "own").c_str()), 0);
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0666), 0);
+    WriteFile(dir / "theirs", "7\r\n");
+    ASSERT_EQ(chown((dir / "theirs").c_str(), 65534, 65534), 0);
+    ASSERT_EQ(link((dir / "theirs").c_str(), (dir / "theirs-too").c_str()), 0);
+    WriteFile(dir / "mine", "8\r\n");
+    ASSERT_EQ(link((dir / "mine").c_str(), (dir / "mine-too").c_str()), 0);
+    const struct {
+        std::string Name;
+        std::uint32_t Flags;
+        std::uint16_t Error;
+    } cases[] = {
+        {dir / "foreign", Read, 5},
+        {dir / "foreign", Write, 5},
+        {dir / "foreign-dangling", Write, 5},
+        {dir / "own", Read, 0},
+        {dir / "fifo", Read, 5},
+        {dir / "fifo", Write, 5},
+        {dir / "theirs-too", Read, 0},
+        {dir / "theirs-too", 0x11, 5},
+        {dir / "mine-too", 0x11, 0},
+        {"/dev/null", Write, 0}, // a character device stays a device
+    };
+    for (const auto& c : cases) EXPECT_EQ(OpenError(c.Name, c.Flags), c.Error) << c.Name << " " << c.Flags;
+    EXPECT_EQ(ReadFile(dir / "target"), "41\r\n");
+    EXPECT_FALSE(FileExists(dir / "nowhere"));
+    EXPECT_EQ(ReadFile(dir / "theirs"), "7\r\n");
+}
+
+TEST(HostOpen, ASwappedNameIsCheckedAsItIsWhenOpened)
+{
+    ScratchDirectory dir;
+    WriteFile(dir / "guarded", "no number");
+    WriteFile(dir / "countl.cfg", "41\r\n");
+    const Registers reading = Open(dir / "countl.cfg", Read);
+    ASSERT_NE(reading.Eax, EmxFailure);
+    Close(reading.Eax);
+    // Between the two opens the name becomes another user's link.
+    ASSERT_EQ(unlink((dir / "countl.cfg").c_str()), 0);
+    ASSERT_EQ(symlink((dir / "guarded").c_str(), (dir / "countl.cfg").c_str()), 0);
+    ASSERT_EQ(lchown((dir / "countl.cfg").c_str(), 65534, 65534), 0);
+    EXPECT_EQ(OpenError(dir / "countl.cfg", Write), 5);
+    EXPECT_EQ(ReadFile(dir / "guarded"), "no number");
+}
+
+TEST(HostOpen, ANameMissingInItsSpellingIsFoundInAnyCase)
+{
+    ScratchDirectory dir;
+    WriteFile(dir / "COUNTL.CFG", "41\r\n");
+    const Registers r = Open(dir / "countl.cfg", Write);
+    ASSERT_NE(r.Eax, EmxFailure);
+    char text[] = "42\r\n";
+    Call(0x4000, r.Eax, 4, reinterpret_cast<std::uintptr_t>(text));
+    Close(r.Eax);
+    EXPECT_EQ(ReadFile(dir / "COUNTL.CFG"), "42\r\n");
+    EXPECT_FALSE(FileExists(dir / "countl.cfg"));
+}
+
+// Writes through a write-only truncating handle and closes it; the file's
+// bytes afterwards. `limit` is the file-size limit during the writes.
+std::string WriteAndClose(const std::string& path, const std::vector<std::string>& writes, rlim_t limit = RLIM_INFINITY)
+{
+    const Registers opened = Open(path, Write);
+    EXPECT_NE(opened.Eax, EmxFailure);
+    rlimit saved;
+    getrlimit(RLIMIT_FSIZE, &saved);
+    const sighandler_t previous = signal(SIGXFSZ, SIG_IGN);
+    rlimit low = saved;
+    low.rlim_cur = limit;
+    setrlimit(RLIMIT_FSIZE, &low);
+    for (std::string text : writes) Call(0x4000, opened.Eax, text.size(), reinterpret_cast<std::uintptr_t>(text.data()));
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, previous);
+    Close(opened.Eax);
+    return FileExists(path) ? ReadFile(path) : "<none>";
+}
+
+TEST(HostOpen, EmptyingIsDeferredToTheCloseAndSkippedAfterAFailedWrite)
+{
+    const struct {
+        const char* Label;
+        const char* Before; // null: no file
+        std::vector<std::string> Writes;
+        rlim_t Limit;
+        const char* After;
+    } cases[] = {
+        {"shorter", "1234567890\r\n", {"7\r\n"}, RLIM_INFINITY, "7\r\n"},
+        {"as long", "41\r\n", {"42\r\n"}, RLIM_INFINITY, "42\r\n"},
+        {"longer", "9\r\n", {"10\r\n"}, RLIM_INFINITY, "10\r\n"},
+        {"nothing written", "41\r\n", {}, RLIM_INFINITY, ""},
+        {"in pieces", "1234567890\r\n", {"12", "", "3\r\n"}, RLIM_INFINITY, "123\r\n"},
+        {"refused", "41\r\n", {"42\r\n"}, 0, "41\r\n"},
+        {"short", "1234567890\r\n", {"7\r\n"}, 2, "7\r34567890\r\n"},
+        {"short, then more", "1234567890\r\n", {"7\r\n", "x"}, 2, "7\r34567890\r\n"},
+        {"new, refused", nullptr, {"0\r\n"}, 0, "<none>"},
+        {"new, short", nullptr, {"0\r\n"}, 2, "<none>"},
+        {"new", nullptr, {"0\r\n"}, RLIM_INFINITY, "0\r\n"},
+    };
+    for (const auto& c : cases) {
+        ScratchDirectory dir;
+        if (c.Before != nullptr) WriteFile(dir / "file", c.Before);
+        EXPECT_EQ(WriteAndClose(dir / "file", c.Writes, c.Limit), c.After) << c.Label;
+    }
+}
+
+TEST(HostOpen, AnyOtherUseOfTheHandleCutsFirstAndReadWriteOpensCutAtOnce)
+{
+    ScratchDirectory dir;
+    WriteFile(dir / "file", "1234567890\r\n");
+    const Registers opened = Open(dir / "file", Write);
+    ASSERT_NE(opened.Eax, EmxFailure);
+    EXPECT_EQ(ReadFile(dir / "file"), "1234567890\r\n") << "the open keeps the bytes";
+    char text[] = "7\r\n";
+    Call(0x4000, opened.Eax, 3, reinterpret_cast<std::uintptr_t>(text));
+    EXPECT_EQ(ReadFile(dir / "file"), "7\r\n4567890\r\n") << "written in place";
+    const Registers end = Call(0x4202, opened.Eax);
+    EXPECT_FALSE(end.Carry);
+    EXPECT_EQ(end.Eax, 3u) << "a seek sees the file as written";
+    EXPECT_EQ(ReadFile(dir / "file"), "7\r\n");
+    Close(opened.Eax);
+    EXPECT_EQ(ReadFile(dir / "file"), "7\r\n");
+
+    WriteFile(dir / "file", "1234567890\r\n");
+    const Registers both = Open(dir / "file", 0x50012);
+    ASSERT_NE(both.Eax, EmxFailure);
+    EXPECT_EQ(ReadFile(dir / "file"), "") << "a read-write open empties at once";
+    Close(both.Eax);
 }
 
 TEST(HostReadWrite, TransfersAndTheirFailures)

@@ -295,8 +295,11 @@ TEST_P(HostFind, TheNameAsTheDirectoryStoresIt)
     ASSERT_EQ(outcome.Error, 0u);
     EXPECT_EQ(outcome.Name, "MixedCase.Cfg");
     EXPECT_EQ(outcome.Size, 5u);
-    // Names match with case, as the host opens them.
-    EXPECT_NE(Find(GetParam(), Path("mixedcase.cfg"), 0x20).Error, 0u);
+    // A plain name missing in its exact spelling is found in any case, under
+    // the spelling the directory stores; patterns match with case.
+    outcome = Find(GetParam(), Path("mixedcase.cfg"), 0x20);
+    ASSERT_EQ(outcome.Error, 0u);
+    EXPECT_EQ(outcome.Name, "MixedCase.Cfg");
     EXPECT_EQ(Find(GetParam(), Path("mixed*"), 0x20).Error, 18u);
 
     // The longest name a directory holds fills the name field exactly.

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <sys/stat.h>
 #include <cstring>
 #include <string>
 #include <unistd.h>
@@ -90,37 +91,59 @@ TEST_P(StartSearchInEveryMode, WhatAttribute0x20AdmitsUnderTheCounterName)
     struct Case {
         const char* Label;
         void (*Make)();
-        bool Found;
+        const char* Found; // the name as found, or null for no match
     };
     const Case cases[] = {
-        {"ordinary", [] { MakeFile("countl.cfg", "1"); }, true},
+        {"ordinary", [] { MakeFile("countl.cfg", "1"); }, "countl.cfg"},
         {"read-only",
          [] {
              MakeFile("countl.cfg", "1");
              MakeReadOnly("countl.cfg");
          },
-         true},
+         "countl.cfg"},
         {"archived",
          [] {
              MakeFile("countl.cfg", "1");
              SetDosAttributes("countl.cfg", 0x20);
          },
-         true},
+         "countl.cfg"},
         {"hidden",
          [] {
              MakeFile("countl.cfg", "1");
              SetDosAttributes("countl.cfg", 0x22);
          },
-         false},
+         nullptr},
         {"system",
          [] {
              MakeFile("countl.cfg", "1");
              SetDosAttributes("countl.cfg", 0x24);
          },
-         false},
-        {"directory", [] { MakeDirectory("countl.cfg"); }, false},
-        {"absent", [] {}, false},
-        {"other case", [] { MakeFile("COUNTL.CFG", "1"); }, false},
+         nullptr},
+        {"directory", [] { MakeDirectory("countl.cfg"); }, nullptr},
+        {"absent", [] {}, nullptr},
+        // A name brought over from DOS or OS/2, in its stored spelling; the
+        // exact spelling wins where both are there.
+        {"other case", [] { MakeFile("COUNTL.CFG", "1"); }, "COUNTL.CFG"},
+        {"both spellings",
+         [] {
+             MakeFile("Countl.Cfg", "1");
+             MakeFile("countl.cfg", "1");
+         },
+         "countl.cfg"},
+        {"FIFO", [] { ASSERT_EQ(mkfifo("countl.cfg", 0666), 0); }, nullptr},
+        {"own link",
+         [] {
+             MakeFile("target", "1");
+             ASSERT_EQ(symlink("target", "countl.cfg"), 0);
+         },
+         "countl.cfg"},
+        {"link of another user",
+         [] {
+             MakeFile("target", "1");
+             ASSERT_EQ(symlink("target", "countl.cfg"), 0);
+             ASSERT_EQ(lchown("countl.cfg", 65534, 65534), 0);
+         },
+         nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Label);
@@ -129,9 +152,9 @@ TEST_P(StartSearchInEveryMode, WhatAttribute0x20AdmitsUnderTheCounterName)
         c.Make();
         FindRecord record;
         StartSearch(CounterName, 0x20, record);
-        if (c.Found) {
+        if (c.Found != nullptr) {
             EXPECT_EQ(SearchError, 0);
-            EXPECT_EQ(record.FindName.View(), "countl.cfg");
+            EXPECT_EQ(record.FindName.View(), c.Found);
         } else {
             // DosFindFirst has no match to give; function 4Eh finds no file
             // of a plain name.
