@@ -1,9 +1,10 @@
-// Runs killed with SIGKILL at random moments. A run empties the file when
-// it opens it for writing and fills it only when it closes it, so a kill in
-// between leaves the file empty, and the next run then stops with 106 and
-// leaves it so. The figures tell how often that happens; the test asserts
-// only that nothing hangs or crashes and that the next run does what the
-// file it finds calls for.
+// Runs killed with SIGKILL at random moments. A run never empties the file:
+// the new count is written over the old one in place and the rest is cut
+// off only at the close, and a file the run creates gets its name only with
+// its first bytes. So whatever moment the kill comes at, the file is as it
+// was, or missing as it was, or begins with a whole count line; the next
+// run then goes on from that count. The figures tell how often each
+// happened.
 #include "tests/reliability/reliability_support.h"
 #include "tests/support/test_support.h"
 
@@ -24,20 +25,31 @@ using testsupport::WriteFile;
 
 struct KillFigures {
     int Kills = 0;
-    int FinishedFirst = 0;  // the run had ended before the signal came
-    int Unchanged = 0;      // the file as before the run
-    int Updated = 0;        // the run had already stored its count
-    int Created = 0;        // missing before; holds 0 now (killed after the first writing)
+    int FinishedFirst = 0; // the run had ended before the signal came
+    int Unchanged = 0;     // the file as before the run
+    int Updated = 0;       // holds exactly a count other than before
+    int Spliced = 0;       // a whole count line, then what is left of the old bytes
     int StillMissing = 0;
     int Empty = 0;
-    int Other = 0;          // anything else (a part of a count)
-    int NextStopped106 = 0; // next runs on an empty file that stopped with 106 and left it empty
-    int NextEnded = 0;      // next runs that ended 0 with the next count
+    int Other = 0;       // anything else
+    int NextEnded = 0;   // next runs that ended 0 with the next count
 };
 
-bool IsCount(const std::string& text) { return reliability::IsStoredCount(text); }
+// The count on the file's first line when that line is a whole count: the
+// digits as the counter writes them, and CR LF.
+bool FirstLineCount(const std::string& text, long& value)
+{
+    const std::size_t end = text.find("\r\n");
+    if (end == std::string::npos) return false;
+    if (!reliability::IsStoredCount(text.substr(0, end + 2))) return false;
+    value = std::stol(text.substr(0, end));
+    return true;
+}
 
-void KillSeries(const std::string& name, int kills, bool startMissing, std::mt19937& random,
+// What the file holds before each kill.
+enum class Start { Count, Missing, OutOfRange };
+
+void KillSeries(const std::string& name, int kills, Start start, std::mt19937& random,
                 std::chrono::microseconds typical, KillFigures& f)
 {
     testsupport::ScratchDirectory root;
@@ -51,12 +63,13 @@ void KillSeries(const std::string& name, int kills, bool startMissing, std::mt19
     long count = 0;
 
     for (int k = 0; k < kills; ++k) {
-        if (startMissing) {
-            unlink(file.c_str());
-        } else {
-            WriteFile(file, std::to_string(count) + "\r\n");
+        switch (start) {
+        case Start::Missing: unlink(file.c_str()); break;
+        case Start::Count: WriteFile(file, std::to_string(count) + "\r\n"); break;
+        case Start::OutOfRange: WriteFile(file, "2000000001\r\n"); break;
         }
-        const std::string before = startMissing ? "" : ReadFile(file);
+        const bool missing = start == Start::Missing;
+        const std::string before = missing ? "" : ReadFile(file);
         const pid_t pid = reliability::StartRun(program, run, output, "killed");
         std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
         kill(pid, SIGKILL);
@@ -69,38 +82,37 @@ void KillSeries(const std::string& name, int kills, bool startMissing, std::mt19
 
         const bool exists = FileExists(file);
         const std::string after = exists ? ReadFile(file) : "";
+        long found = 0;
+        const bool counted = exists && FirstLineCount(after, found);
         if (!exists) {
             ++f.StillMissing;
         } else if (after.empty()) {
             ++f.Empty;
-        } else if (!startMissing && after == before) {
+        } else if (!missing && after == before) {
             ++f.Unchanged;
-        } else if (after == std::to_string(startMissing ? 1 : count + 1) + "\r\n") {
+        } else if (counted && reliability::IsStoredCount(after)) {
             ++f.Updated;
-        } else if (startMissing && after == "0\r\n") {
-            ++f.Created;
+        } else if (counted) {
+            ++f.Spliced;
         } else {
             ++f.Other;
         }
+        EXPECT_TRUE(!exists ? missing : counted) << name << " kill " << k << " left \"" << after << "\"";
 
         // The next run, on whatever the kill left.
         const reliability::RunOutcome next = reliability::RunWatched(program, run, output, "next");
         ASSERT_FALSE(next.Hung) << name << " after kill " << k;
         EXPECT_EQ(next.Stderr, "") << name << " after kill " << k;
-        if (exists && after.empty()) {
-            EXPECT_EQ(next.ExitStatus, 106) << name << " after kill " << k << ": " << next.Stdout;
-            EXPECT_EQ(ReadFile(file), "") << name << " after kill " << k;
-            if (next.ExitStatus == 106 && ReadFile(file).empty()) ++f.NextStopped106;
-        } else if (!exists || IsCount(after)) {
-            const long found = exists ? std::stol(after) : 0;
-            const std::string want = std::to_string(found + 1) + "\r\n";
+        if (!exists || counted) {
+            // A missing file is created holding 0; a count out of range is reset to 0.
+            const long stored = exists && found <= 2000000000 ? found : 0;
+            const std::string want = std::to_string(stored + 1) + "\r\n";
             EXPECT_EQ(next.ExitStatus, 0) << name << " after kill " << k << ": " << next.Stdout;
-            EXPECT_EQ(ReadFile(file), want) << name << " after kill " << k;
-            if (next.ExitStatus == 0) ++f.NextEnded;
-        } else {
-            ADD_FAILURE() << name << " kill " << k << " left \"" << after << "\"";
+            EXPECT_EQ(ReadFile(file), want) << name << " after kill " << k << " on \"" << after << "\"";
+            if (next.ExitStatus == 0 && ReadFile(file) == want) ++f.NextEnded;
         }
-        count = IsCount(ReadFile(file)) ? std::stol(ReadFile(file)) : count;
+        long stored = 0;
+        count = FirstLineCount(ReadFile(file), stored) ? stored : count;
     }
 }
 
@@ -119,16 +131,15 @@ std::chrono::microseconds TypicalRun()
 void Report(const char* name, const KillFigures& f)
 {
     std::cout << name << ": " << f.Kills << " kills (" << f.FinishedFirst << " came after the run had ended): file "
-              << f.Unchanged << " unchanged, " << f.Updated << " updated, " << f.Created << " created holding 0, "
-              << f.StillMissing << " still missing, " << f.Empty << " empty, " << f.Other
-              << " otherwise; next run: " << f.NextStopped106 << " stopped with 106 on the empty file, "
-              << f.NextEnded << " ended 0 with the next count\n";
+              << f.Unchanged << " unchanged, " << f.Updated << " updated, " << f.Spliced
+              << " a new count line before old bytes, " << f.StillMissing << " still missing, " << f.Empty
+              << " empty, " << f.Other << " otherwise; next run: " << f.NextEnded << " ended 0 with the next count\n";
     ::testing::Test::RecordProperty(std::string(name) + "_kills", f.Kills);
     ::testing::Test::RecordProperty(std::string(name) + "_empty", f.Empty);
-    ::testing::Test::RecordProperty(std::string(name) + "_next_106", f.NextStopped106);
+    ::testing::Test::RecordProperty(std::string(name) + "_next_ended", f.NextEnded);
 }
 
-TEST(KilledRuns, AKillLeavesTheFileWholeOrEmptyAndTheNextRunActsOnWhatItFinds)
+TEST(KilledRuns, AKillNeverLeavesTheFileEmptyAndTheNextRunGoesOnFromItsCount)
 {
     const unsigned start = std::random_device{}();
     std::mt19937 random(start);
@@ -137,12 +148,16 @@ TEST(KilledRuns, AKillLeavesTheFileWholeOrEmptyAndTheNextRunActsOnWhatItFinds)
     RecordProperty("random_start", static_cast<int>(start & 0x7FFFFFFF));
 
     KillFigures present;
-    KillSeries("existing file", 300, false, random, typical, present);
+    KillSeries("existing file", 300, Start::Count, random, typical, present);
     Report("existing_file", present);
     KillFigures missing;
-    KillSeries("missing file", 100, true, random, typical, missing);
+    KillSeries("missing file", 100, Start::Missing, random, typical, missing);
     Report("missing_file", missing);
-    EXPECT_EQ(present.Other + missing.Other, 0);
+    KillFigures shrinking;
+    KillSeries("count out of range", 100, Start::OutOfRange, random, typical, shrinking);
+    Report("out_of_range", shrinking);
+    EXPECT_EQ(present.Empty + missing.Empty + shrinking.Empty, 0);
+    EXPECT_EQ(present.Other + missing.Other + shrinking.Other, 0);
 }
 
 } // namespace

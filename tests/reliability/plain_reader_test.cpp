@@ -1,0 +1,81 @@
+// A reader that takes no lock, as `cat` in a loop does, beside a thousand
+// runs: since no run empties the file, every read finds a whole count line
+// at its start. The figures tell how many reads there were.
+#include "tests/reliability/reliability_support.h"
+#include "tests/support/test_support.h"
+
+#include <atomic>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <iostream>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+struct ReadTally {
+    long Reads = 0;
+    long Empty = 0;
+    long WithoutCountLine = 0;
+    std::string FirstOdd;
+};
+
+void ReadUntilStopped(const std::string& file, const std::atomic<bool>& stop, ReadTally& tally)
+{
+    while (!stop.load()) {
+        const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) continue;
+        char bytes[64];
+        const ssize_t n = read(fd, bytes, sizeof bytes);
+        close(fd);
+        ++tally.Reads;
+        const std::string text(bytes, n > 0 ? static_cast<std::size_t>(n) : 0);
+        const std::size_t end = text.find("\r\n");
+        if (text.empty()) {
+            ++tally.Empty;
+        } else if (end == std::string::npos || !reliability::IsStoredCount(text.substr(0, end + 2))) {
+            ++tally.WithoutCountLine;
+        } else {
+            continue;
+        }
+        if (tally.FirstOdd.empty()) tally.FirstOdd = text.empty() ? "<empty>" : text;
+    }
+}
+
+TEST(PlainReader, NeverFindsTheFileEmptyBesideAThousandRuns)
+{
+    testsupport::ScratchDirectory root;
+    const std::string run = root / "run";
+    const std::string output = root / "output";
+    mkdir(run.c_str(), 0777);
+    mkdir(output.c_str(), 0777);
+    const std::string file = run + "/countl.cfg";
+    testsupport::WriteFile(file, "41\r\n");
+    const std::string program = reliability::CounterProgram();
+
+    std::atomic<bool> stop{false};
+    ReadTally tally;
+    std::thread reader(ReadUntilStopped, file, std::cref(stop), std::ref(tally));
+    constexpr int Runs = 1000;
+    int ended = 0;
+    for (int i = 0; i < Runs; ++i) {
+        const reliability::RunOutcome outcome = reliability::RunWatched(program, run, output, "run");
+        ASSERT_FALSE(outcome.Hung);
+        if (outcome.ExitStatus == 0) ++ended;
+    }
+    stop = true;
+    reader.join();
+
+    std::cout << "plain reader beside " << Runs << " runs: " << tally.Reads << " reads, " << tally.Empty
+              << " found the file empty, " << tally.WithoutCountLine << " found no whole count line first\n";
+    RecordProperty("plain_reads", static_cast<int>(tally.Reads));
+    RecordProperty("plain_empty_reads", static_cast<int>(tally.Empty));
+    EXPECT_EQ(ended, Runs);
+    EXPECT_EQ(testsupport::ReadFile(file), std::to_string(41 + Runs) + "\r\n");
+    EXPECT_GT(tally.Reads, 0);
+    EXPECT_EQ(tally.Empty, 0);
+    EXPECT_EQ(tally.WithoutCountLine, 0) << tally.FirstOdd;
+}
+
+} // namespace
