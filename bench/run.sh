@@ -40,24 +40,26 @@ fi
 
 echo "== building in $build" >&2
 cmake -S "$root" -B "$build" -DCOUNTL_BENCHMARKS=ON -DCOUNTL_TESTS=OFF -DCOUNTL_WERROR=ON >/dev/null
-cmake --build "$build" -j "$(nproc)" --target countl countl-baseline countl-run-timer countl-text-io-bench >/dev/null
+cmake --build "$build" -j "$(nproc)" --target countl countl-baseline countl-floor countl-run-timer countl-text-io-bench >/dev/null
 
 results=$build/bench-results
 scratch=$build/bench-scratch
 rm -rf "$scratch" "$results"
 mkdir -p "$results"
-for dir in countl baseline shell textio; do
+for dir in countl baseline floor shell textio; do
   mkdir -p "$scratch/$dir"
   printf '41\r\n' >"$scratch/$dir/countl.cfg"
 done
 countl=$build/countl
 baseline=$build/countl-baseline
+floor=$build/countl-floor
 shell_peer=$root/bench/countl.sh
 
 echo "== whole runs: $runs of each, taking turns" >&2
 "$build/countl-run-timer" "$runs" "$warmup" \
   countl "$scratch/countl" "$countl" -- \
   baseline "$scratch/baseline" "$baseline" -- \
+  floor "$scratch/floor" "$floor" -- \
   shell "$scratch/shell" /bin/sh "$shell_peer" >"$results/runs.txt"
 
 echo "== system calls of one run" >&2
@@ -71,6 +73,7 @@ syscalls() { # label program...
 }
 calls_countl=$(syscalls countl "$countl")
 calls_baseline=$(syscalls baseline "$baseline")
+calls_floor=$(syscalls floor "$floor")
 
 echo "== text I/O: $repetitions repetitions of each case" >&2
 (cd "$scratch/textio" && "$build/countl-text-io-bench" --benchmark_repetitions="$repetitions" \
@@ -86,7 +89,7 @@ median_of() { # case column
 }
 
 awk -v runs="$runs" -v repetitions="$repetitions" \
-  -v calls_countl="$calls_countl" -v calls_baseline="$calls_baseline" \
+  -v calls_countl="$calls_countl" -v calls_baseline="$calls_baseline" -v calls_floor="$calls_floor" \
   -v w_ours="$(median_of ChannelWriteIntegers 3)" -v w_printf="$(median_of FprintfWriteIntegers 3)" \
   -v w_tochars="$(median_of ToCharsWriteIntegers 3)" -v w_floor="$(median_of SystemWriteFloor 3)" \
   -v r_ours="$(median_of ChannelReadIntegers 3)" -v r_scanf="$(median_of FscanfReadIntegers 3)" \
@@ -104,16 +107,21 @@ awk -v runs="$runs" -v repetitions="$repetitions" \
     printf "| %-34s | %12s | %-16s | %12s | %7s | %-17s | %-20s |\n", "figure", "ours", "peer", "peer", "ratio", "target", "result"
     printf "|%s|%s|%s|%s|%s|%s|%s|\n", "------------------------------------", "--------------", "------------------", "--------------", "---------", "-------------------", "----------------------"
     r = wall["countl"] / wall["baseline"]
-    row("run: wall time (us, median)", sprintf("%.0f", wall["countl"]), "C baseline", sprintf("%.0f", wall["baseline"]), sprintf("%.2f", r), "ours/peer <= 1.15", at_most(r, 1.15))
+    row("run: wall time (us, median)", sprintf("%.0f", wall["countl"]), "C baseline", sprintf("%.0f", wall["baseline"]), sprintf("%.2f", r), "ours/peer <= 0.80", at_most(r, 0.80))
+    r = wall["countl"] / wall["floor"]
+    row("run: wall time (us, median)", sprintf("%.0f", wall["countl"]), "floor, no libc", sprintf("%.0f", wall["floor"]), sprintf("%.2f", r), "ours/peer <= 2.0", at_most(r, 2.0))
     r = wall["shell"] / wall["countl"]
     row("run: wall time (us, median)", sprintf("%.0f", wall["countl"]), "shell script", sprintf("%.0f", wall["shell"]), sprintf("%.2f", r), "peer/ours >= 5", at_least(r, 5))
     r = cpu["countl"] / cpu["baseline"]
     row("run: CPU time (us, median)", sprintf("%.0f", cpu["countl"]), "C baseline", sprintf("%.0f", cpu["baseline"]), sprintf("%.2f", r), "ours/peer (info)", "-")
+    r = cpu["countl"] / cpu["floor"]
+    row("run: CPU time (us, median)", sprintf("%.0f", cpu["countl"]), "floor, no libc", sprintf("%.0f", cpu["floor"]), sprintf("%.2f", r), "ours/peer (info)", "-")
     r = cpu["shell"] / cpu["countl"]
     row("run: CPU time (us, median)", sprintf("%.0f", cpu["countl"]), "shell script", sprintf("%.0f", cpu["shell"]), sprintf("%.2f", r), "peer/ours (info)", "-")
     limit = calls_baseline + 4 + 2
     d = calls_countl - limit
     row("run: system calls (strace -c)", calls_countl, "C baseline", calls_baseline, sprintf("%+d", calls_countl - calls_baseline), "ours <= " limit, d <= 0 ? "met" : sprintf("missed by %d calls", d))
+    row("run: system calls (strace -c)", calls_countl, "floor, no libc", calls_floor, sprintf("%+d", calls_countl - calls_floor), "(info)", "-")
     r = rss["countl"] / rss["baseline"]
     row("run: peak resident memory (KiB)", rss["countl"], "C baseline", rss["baseline"], sprintf("%.2f", r), "ours/peer <= 1.2", at_most(r, 1.2))
     r = w_printf / w_ours

@@ -103,19 +103,21 @@ HandleKind HostKnownKind(int fd);
 // Opening a name: the last part of it is never followed through a symbolic
 // link that neither the running user nor the superuser owns, and a missing
 // name is looked for in any ASCII case before it is created
-// (host_open_name.cpp). `flags` are open(2) flags; `lock` a flock(2)
-// operation or 0. On success `Fd` is the handle, `Created` tells that this
-// open made the file, `Locked` that the lock is held already, and `Path` holds the name
-// actually opened. On failure the answer is false with errno set.
+// (host_open_name.cpp). `Path` holds the host path to open; `flags` are
+// open(2) flags; `lock` a flock(2) operation or 0. On success `Fd` is the
+// handle, `Created` tells that this open made the file, `Locked` that the
+// lock is held already, and `Path` holds the name actually opened (where a
+// link led, the stored spelling). On failure the answer is false with errno
+// set, and `Path` holds the name that failed.
 struct HostOpenedName {
-    int Fd = -1;
-    bool Created = false;
-    bool Locked = false;  // the lock is held already (a file created unnamed)
-    bool Named = false;   // a created file has its name already
-    struct stat Status{}; // of a created file only
-    char Path[4096] = {};
+    int Fd;
+    bool Created;
+    bool Locked;        // the lock is held already (a file created unnamed)
+    bool Named;         // a created file has its name already
+    struct stat Status; // of a created file only
+    char Path[4096];
 };
-bool HostOpenName(const char* path, int flags, bool create, int lock, HostOpenedName& opened);
+bool HostOpenName(int flags, bool create, int lock, HostOpenedName& opened);
 
 // Whether a symbolic link of this owner may be followed: the running
 // user's own links and the superuser's.

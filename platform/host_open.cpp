@@ -65,9 +65,11 @@ void HostOpen(Registers& registers)
 {
     const char* name = reinterpret_cast<const char*>(registers.Edx);
     const std::uint32_t flags = static_cast<std::uint32_t>(registers.Ecx);
-    char path[PATH_MAX];
-    if (!HostPathFromName(name, path, sizeof path)) return FailOpen(registers, PlatformError::FilenameExceedsRange);
-    if (path[0] == '\0') return FailOpen(registers, PlatformError::FileNotFound);
+    HostOpenedName opened;
+    if (!HostPathFromName(name, opened.Path, sizeof opened.Path)) {
+        return FailOpen(registers, PlatformError::FilenameExceedsRange);
+    }
+    if (opened.Path[0] == '\0') return FailOpen(registers, PlatformError::FileNotFound);
 
     const int access = AccessFlags(flags & OpenAccessMask);
     if (access < 0) return FailOpen(registers, PlatformError::InvalidAccess);
@@ -78,9 +80,8 @@ void HostOpen(Registers& registers)
     // O_NONBLOCK keeps a FIFO of the name from stalling the open; it has
     // no effect on a disk file and is cleared for a device.
     const int lock = LockOperation(flags & OpenShareMask);
-    static HostOpenedName opened; // one open at a time; its name buffer is large
-    if (!HostOpenName(path, access | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, create, lock, opened)) {
-        return FailOpen(registers, HostErrorNumber(errno, path));
+    if (!HostOpenName(access | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, create, lock, opened)) {
+        return FailOpen(registers, HostErrorNumber(errno, opened.Path));
     }
     const int fd = opened.Fd;
     const bool created = opened.Created;

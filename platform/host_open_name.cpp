@@ -173,17 +173,16 @@ uid_t HostEffectiveUser()
 
 bool HostMayFollowLink(const struct stat& link) { return link.st_uid == 0 || link.st_uid == HostEffectiveUser(); }
 
-bool HostOpenName(const char* path, int flags, bool create, int lock, HostOpenedName& opened)
+bool HostOpenName(int flags, bool create, int lock, HostOpenedName& opened)
 {
-    opened = HostOpenedName{};
-    if (std::strlen(path) >= sizeof opened.Path) {
-        errno = ENAMETOOLONG;
-        return false;
-    }
-    std::strcpy(opened.Path, path);
+    opened.Fd = -1;
+    opened.Created = false;
+    opened.Locked = false;
+    opened.Named = false;
     bool unnamedFiles = true;
     bool spellingLookedFor = false;
     int links = 0;
+    char asked[256] = {}; // the last part of the name as given, while another spelling is tried
     for (int attempt = 0; attempt < MostAttempts; ++attempt) {
         opened.Fd = open(opened.Path, flags | O_NOFOLLOW);
         if (opened.Fd >= 0) return true;
@@ -197,15 +196,21 @@ bool HostOpenName(const char* path, int flags, bool create, int lock, HostOpened
         case ENOENT: break;
         default: return false;
         }
+        char* slash = std::strrchr(opened.Path, '/');
+        char* name = slash != nullptr ? slash + 1 : opened.Path;
         // Missing. The stored spelling of the name the caller gave; links
         // come from this host, where case counts.
         if (!spellingLookedFor && links == 0) {
             spellingLookedFor = true;
-            if (UseStoredSpelling(opened.Path, sizeof opened.Path)) continue;
+            if (std::strlen(name) < sizeof asked) {
+                std::strcpy(asked, name);
+                if (UseStoredSpelling(opened.Path, sizeof opened.Path)) continue;
+            }
             errno = ENOENT;
         }
         if (!create) return false;
-        if (links == 0) std::strcpy(opened.Path, path); // the spelling found may have gone again
+        // The spelling found may have gone again: the file is made as asked.
+        if (asked[0] != '\0') std::strcpy(name, asked);
         opened.Fd = unnamedFiles ? CreateUnnamed(opened.Path, flags & O_ACCMODE, lock, opened.Status)
                                  : CreateExclusive(opened.Path, flags, opened.Status);
         if (opened.Fd >= 0) {

@@ -32,16 +32,21 @@ WriteState States[TrackedHandles];
 // Names of the files the handles created, kept only while such a handle is
 // open. A handle beyond the table's room gets its name at once and is never
 // removed.
+// The names lie apart from the small records, so that looking for a
+// handle's record touches no more memory than the records take.
 struct FreshName {
     int Fd = -1;
-    dev_t Device = 0;
-    ino_t Inode = 0;
     bool Named = false;
     bool Abandoned = false; // unnamed, and never to be named
-    char Path[4096] = {};
+    dev_t Device = 0;
+    ino_t Inode = 0;
+    char* Path = nullptr;
 };
 constexpr int FreshRoom = 4;
-FreshName FreshNames[FreshRoom];
+constexpr std::size_t FreshPathRoom = 4096;
+char FreshPaths[FreshRoom][FreshPathRoom];
+FreshName FreshNames[FreshRoom] = {{.Path = FreshPaths[0]}, {.Path = FreshPaths[1]}, {.Path = FreshPaths[2]},
+                                   {.Path = FreshPaths[3]}};
 
 WriteState* StateOf(int fd) { return fd >= 0 && fd < TrackedHandles ? &States[fd] : nullptr; }
 
@@ -102,12 +107,12 @@ void HostNoteCreated(int fd, const char* path, const struct stat& status, bool n
 {
     WriteState* state = StateOf(fd);
     for (FreshName& entry : FreshNames) {
-        if (state == nullptr || entry.Fd >= 0 || std::strlen(path) >= sizeof entry.Path) continue;
-        entry = FreshName{};
+        if (state == nullptr || entry.Fd >= 0 || std::strlen(path) >= FreshPathRoom) continue;
         entry.Fd = fd;
         entry.Device = status.st_dev;
         entry.Inode = status.st_ino;
         entry.Named = named;
+        entry.Abandoned = false;
         std::strcpy(entry.Path, path);
         state->Fresh = true;
         return;
