@@ -5,6 +5,7 @@
 // longer than a token; the DOS timer's signal blocked at start.
 #include "tests/counter/counter_fixture.h"
 #include "tests/support/background_process.h"
+#include "tests/support/without_unnamed_files.h"
 
 #include <algorithm>
 #include <chrono>
@@ -215,6 +216,32 @@ TEST_P(CounterFileSafety, AFullDiskLeavesNoEmptyFileAndKeepsAStoredCount)
     const std::string outcome = r.Stdout.substr(kept);
     EXPECT_TRUE(outcome == "kept 0\n42\r\n" || outcome == "kept 101\n41\r\n") << outcome;
     std::cout << "full tmpfs: " << outcome.substr(0, outcome.find('\n')) << "\n";
+}
+
+TEST_P(CounterFileSafety, WithoutUnnamedFilesARefusedFirstWriteLeavesNoFileEither)
+{
+    // Where files cannot be made unnamed, a new file has its name from the
+    // start; the close takes it away again when its first write failed.
+    auto runWithoutUnnamedFiles = [&](const std::string& prefix) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            setsid();
+            const int null = open("/dev/null", O_RDWR);
+            dup2(null, 0);
+            dup2(null, 1);
+            dup2(null, 2);
+            if (chdir(Work.c_str()) != 0 || !RefuseUnnamedFiles()) _exit(126);
+            execl("/bin/sh", "sh", "-c", (prefix + " exec \"$0\"").c_str(), Program.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    };
+    EXPECT_EQ(runWithoutUnnamedFiles("trap '' XFSZ; ulimit -f 0;"), 101);
+    EXPECT_FALSE(FileExists(CounterPath()));
+    EXPECT_EQ(runWithoutUnnamedFiles(""), 0);
+    EXPECT_EQ(Counter(), "1\r\n");
 }
 
 TEST_P(CounterFileSafety, CreatedFilesKeepTheirOwnersWriteBitUnderAnyUmask)

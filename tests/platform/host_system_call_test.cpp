@@ -2,6 +2,7 @@
 // carry and the one numbering of failures.
 #include "platform/host_internal.h"
 #include "tests/support/test_support.h"
+#include "tests/support/without_unnamed_files.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <csignal>
+#include <sys/wait.h>
 #include <vector>
 #include <unistd.h>
 
@@ -289,6 +291,52 @@ TEST(HostOpen, EmptyingIsDeferredToTheCloseAndSkippedAfterAFailedWrite)
         if (c.Before != nullptr) WriteFile(dir / "file", c.Before);
         EXPECT_EQ(WriteAndClose(dir / "file", c.Writes, c.Limit), c.After) << c.Label;
     }
+}
+
+TEST(HostOpen, WithoutUnnamedFilesANewFileWhoseFirstWriteFailsLosesItsNameUnlessItWasReplaced)
+{
+    ScratchDirectory dir;
+    WriteFile(dir / "other", "theirs");
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (!RefuseUnnamedFiles()) _exit(90);
+        // Made with its name at once; the first write is refused.
+        const Registers refused = Open(dir / "refused", Write);
+        if (refused.Eax == EmxFailure) _exit(91);
+        if (FileExists(dir / "refused")) WriteFile(dir / "named-at-once", "");
+        // Replaced by someone else's file before the write is refused.
+        const Registers replaced = Open(dir / "replaced", Write);
+        if (replaced.Eax == EmxFailure) _exit(92);
+        rename((dir / "other").c_str(), (dir / "replaced").c_str());
+        rlimit none{0, RLIM_INFINITY};
+        getrlimit(RLIMIT_FSIZE, &none);
+        const rlim_t saved = none.rlim_cur;
+        signal(SIGXFSZ, SIG_IGN);
+        none.rlim_cur = 0;
+        setrlimit(RLIMIT_FSIZE, &none);
+        char text[] = "0\r\n";
+        Call(0x4000, refused.Eax, 3, reinterpret_cast<std::uintptr_t>(text));
+        Call(0x4000, replaced.Eax, 3, reinterpret_cast<std::uintptr_t>(text));
+        none.rlim_cur = saved;
+        setrlimit(RLIMIT_FSIZE, &none);
+        Close(refused.Eax);
+        Close(replaced.Eax);
+        // And one whose write goes through.
+        const Registers written = Open(dir / "written", Write);
+        if (written.Eax == EmxFailure) _exit(93);
+        Call(0x4000, written.Eax, 3, reinterpret_cast<std::uintptr_t>(text));
+        Close(written.Eax);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(FileExists(dir / "named-at-once")) << "the file system had no unnamed files";
+    EXPECT_FALSE(FileExists(dir / "refused"));
+    EXPECT_EQ(ReadFile(dir / "replaced"), "theirs");
+    EXPECT_EQ(ReadFile(dir / "written"), "0\r\n");
 }
 
 TEST(HostOpen, AnyOtherUseOfTheHandleCutsFirstAndReadWriteOpensCutAtOnce)
