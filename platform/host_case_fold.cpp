@@ -3,8 +3,11 @@
 // "countl.cfg". Looked for only when the exact name is missing.
 #include "platform/host_internal.h"
 
+#include <cerrno>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -23,17 +26,27 @@ bool SameInAnyCase(const char* a, const char* b)
 bool HostFindNameInAnyCase(const char* directory, const char* name, char* found)
 {
     if (std::strlen(name) > 255) return false;
-    DIR* stream = opendir(directory);
-    if (stream == nullptr) return false;
+    // The entries straight from the system, into a buffer of this call: no
+    // allocation.
+    const int fd = open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    alignas(dirent64) char entries[4096];
     bool any = false;
-    // Of several spellings the lowest in byte order, so that the choice does
-    // not depend on the order of the directory.
-    while (const dirent* entry = readdir(stream)) {
-        if (!SameInAnyCase(entry->d_name, name)) continue;
-        if (any && std::strcmp(entry->d_name, found) >= 0) continue;
-        std::strcpy(found, entry->d_name);
-        any = true;
+    for (;;) {
+        const ssize_t length = getdents64(fd, entries, sizeof entries);
+        if (length < 0 && errno == EINTR) continue;
+        if (length <= 0) break;
+        for (ssize_t offset = 0; offset < length;) {
+            const auto* entry = reinterpret_cast<const dirent64*>(entries + offset);
+            offset += entry->d_reclen;
+            // Of several spellings the lowest in byte order, so that the
+            // choice does not depend on the order of the directory.
+            if (!SameInAnyCase(entry->d_name, name)) continue;
+            if (any && std::strcmp(entry->d_name, found) >= 0) continue;
+            std::strcpy(found, entry->d_name);
+            any = true;
+        }
     }
-    closedir(stream);
+    close(fd);
     return any;
 }
