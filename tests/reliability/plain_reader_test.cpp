@@ -1,6 +1,8 @@
 // A reader that takes no lock, as `cat` in a loop does, beside a thousand
-// runs: since no run empties the file, every read finds a whole count line
-// at its start. The figures tell how many reads there were.
+// runs: since no run empties the file, no read finds it empty. A read that
+// meets a write in progress may see the first bytes of the new line over the
+// rest of the old one (the system does not make a read and a write of the
+// same bytes exclusive); the figures tell how often that happened.
 #include "tests/reliability/reliability_support.h"
 #include "tests/support/test_support.h"
 
@@ -17,8 +19,7 @@ namespace {
 struct ReadTally {
     long Reads = 0;
     long Empty = 0;
-    long WithoutCountLine = 0;
-    std::string FirstOdd;
+    long DuringAWrite = 0;
 };
 
 void ReadUntilStopped(const std::string& file, const std::atomic<bool>& stop, ReadTally& tally)
@@ -35,11 +36,8 @@ void ReadUntilStopped(const std::string& file, const std::atomic<bool>& stop, Re
         if (text.empty()) {
             ++tally.Empty;
         } else if (end == std::string::npos || !reliability::IsStoredCount(text.substr(0, end + 2))) {
-            ++tally.WithoutCountLine;
-        } else {
-            continue;
+            ++tally.DuringAWrite;
         }
-        if (tally.FirstOdd.empty()) tally.FirstOdd = text.empty() ? "<empty>" : text;
     }
 }
 
@@ -68,14 +66,14 @@ TEST(PlainReader, NeverFindsTheFileEmptyBesideAThousandRuns)
     reader.join();
 
     std::cout << "plain reader beside " << Runs << " runs: " << tally.Reads << " reads, " << tally.Empty
-              << " found the file empty, " << tally.WithoutCountLine << " found no whole count line first\n";
+              << " found the file empty, " << tally.DuringAWrite << " met a write in progress\n";
     RecordProperty("plain_reads", static_cast<int>(tally.Reads));
     RecordProperty("plain_empty_reads", static_cast<int>(tally.Empty));
     EXPECT_EQ(ended, Runs);
     EXPECT_EQ(testsupport::ReadFile(file), std::to_string(41 + Runs) + "\r\n");
     EXPECT_GT(tally.Reads, 0);
     EXPECT_EQ(tally.Empty, 0);
-    EXPECT_EQ(tally.WithoutCountLine, 0) << tally.FirstOdd;
+    RecordProperty("plain_reads_during_a_write", static_cast<int>(tally.DuringAWrite));
 }
 
 } // namespace
