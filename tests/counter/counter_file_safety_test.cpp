@@ -277,6 +277,19 @@ TEST_P(CounterFileSafety, ANameInCapitalsFromDosIsTheCounterFile)
     EXPECT_EQ(ReadFile(capitals), "42\r\n");
 }
 
+TEST_P(CounterFileSafety, TheExactNameCostsNoLookInTheDirectory)
+{
+    SetCounter("41\r\n");
+    const RunResult r = RunProgram({"/usr/bin/strace", "-f", "-qq", "-e", "trace=getdents64,getdents,ftruncate",
+                                    "-o", Dir / "trace.log", Program},
+                                   Work);
+    ASSERT_EQ(r.ExitStatus, 0) << r.Stderr;
+    EXPECT_EQ(Counter(), "42\r\n");
+    // No directory read, and no cut either: the new count is as long as the old.
+    EXPECT_EQ(ReadFile(Dir / "trace.log").find("getdents"), std::string::npos) << ReadFile(Dir / "trace.log");
+    EXPECT_EQ(ReadFile(Dir / "trace.log").find("ftruncate"), std::string::npos) << ReadFile(Dir / "trace.log");
+}
+
 TEST_P(CounterFileSafety, ANumberLongerThanATokenIsRefusedAndKept)
 {
     for (const std::string& stored : {std::string(254, '0') + "12\r\n", std::string(300, '9') + "\r\n"}) {
