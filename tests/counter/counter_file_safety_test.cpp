@@ -230,7 +230,8 @@ TEST_P(CounterFileSafety, WithoutUnnamedFilesARefusedFirstWriteLeavesNoFileEithe
             dup2(null, 0);
             dup2(null, 1);
             dup2(null, 2);
-            if (chdir(Work.c_str()) != 0 || !RefuseUnnamedFiles()) _exit(126);
+            if (chdir(Work.c_str()) != 0) _exit(127);
+            if (!RefuseUnnamedFiles()) _exit(126);
             execl("/bin/sh", "sh", "-c", (prefix + " exec \"$0\"").c_str(), Program.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
@@ -238,7 +239,9 @@ TEST_P(CounterFileSafety, WithoutUnnamedFilesARefusedFirstWriteLeavesNoFileEithe
         waitpid(pid, &status, 0);
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     };
-    EXPECT_EQ(runWithoutUnnamedFiles("trap '' XFSZ; ulimit -f 0;"), 101);
+    const int refused = runWithoutUnnamedFiles("trap '' XFSZ; ulimit -f 0;");
+    if (refused == 126) GTEST_SKIP() << "no seccomp filter can be installed here";
+    EXPECT_EQ(refused, 101);
     EXPECT_FALSE(FileExists(CounterPath()));
     EXPECT_EQ(runWithoutUnnamedFiles(""), 0);
     EXPECT_EQ(Counter(), "1\r\n");

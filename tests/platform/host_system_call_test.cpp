@@ -332,6 +332,7 @@ TEST(HostOpen, WithoutUnnamedFilesANewFileWhoseFirstWriteFailsLosesItsNameUnless
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 90) GTEST_SKIP() << "no seccomp filter can be installed here";
     ASSERT_EQ(WEXITSTATUS(status), 0);
     EXPECT_TRUE(FileExists(dir / "named-at-once")) << "the file system had no unnamed files";
     EXPECT_FALSE(FileExists(dir / "refused"));
