@@ -23,6 +23,9 @@ declare -A wanted=(
   [dpkg-dev]=/usr/bin/dpkg-shlibdeps
   [time]=/usr/bin/time
   [tzdata]=/usr/share/zoneinfo/Europe/Berlin
+  [lintian]=/usr/bin/lintian
+  [mandoc]=/usr/bin/mandoc
+  [file]=/usr/bin/file
 )
 
 missing=()
