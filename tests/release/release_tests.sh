@@ -169,8 +169,10 @@ test_install() {
 }
 
 test_manpage() {
-  need groff man
+  need groff man mandoc gzip
   local pages=("$COUNTL_SOURCE_DIR/man/countl.1" "$COUNTL_BUILD_DIR/man/countl.1")
+  # The page that is installed is the build's, gzipped.
+  check_gzip "$COUNTL_BUILD_DIR/man/countl.1.gz" "$COUNTL_BUILD_DIR/man/countl.1"
   local page
   for page in "${pages[@]}"; do
     [ -f "$page" ] || fail "$page is missing"
@@ -180,6 +182,10 @@ test_manpage() {
         fail "groff -T$device failed on $page"
       [ ! -s "$scratch/groff.err" ] || fail "groff -man -ww -T$device warns on $page:"$'\n'"$(cat "$scratch/groff.err")"
     done
+    # mandoc's checker, down to its style remarks.
+    mandoc -Tlint -W style "$page" >"$scratch/mandoc.out" 2>&1 ||
+      fail "mandoc -Tlint finds faults in $page:"$'\n'"$(cat "$scratch/mandoc.out")"
+    [ ! -s "$scratch/mandoc.out" ] || fail "mandoc -Tlint remarks on $page:"$'\n'"$(cat "$scratch/mandoc.out")"
     local width
     for width in 80 60; do
       LC_ALL=C.UTF-8 MANWIDTH=$width MANPAGER=cat man --warnings -l "$page" >"$scratch/page.txt" 2>"$scratch/man.err" ||
@@ -189,18 +195,34 @@ test_manpage() {
   done
 
   # What the page has to tell, in the rendered text of the installed page.
-  LC_ALL=C.UTF-8 MANWIDTH=80 MANPAGER=cat man -l "$COUNTL_BUILD_DIR/man/countl.1" >"$scratch/page.txt" 2>/dev/null ||
+  LC_ALL=C.UTF-8 MANWIDTH=80 MANPAGER=cat man -l "$COUNTL_BUILD_DIR/man/countl.1.gz" >"$scratch/page.txt" 2>/dev/null ||
     fail "man -l failed"
-  local section
-  for section in NAME SYNOPSIS DESCRIPTION OPTIONS FILES 'EXIT STATUS' DIAGNOSTICS ENVIRONMENT BUGS 'SEE ALSO'; do
-    grep -q "^$section\$" "$scratch/page.txt" || fail "the page has no $section section"
-  done
+  # The sections that man-pages(7) names, in its order; TERMINAL and
+  # DIAGNOSTICS are the page's own.
+  local found
+  found=$(grep -E '^[A-Z][A-Z ]+$' "$scratch/page.txt" | tr '\n' ',')
+  local expected='NAME,SYNOPSIS,DESCRIPTION,OPTIONS,EXIT STATUS,DIAGNOSTICS,ENVIRONMENT,FILES,TERMINAL,NOTES,BUGS,EXAMPLES,SEE ALSO,'
+  [ "$found" = "$expected" ] || fail "the page's sections are $found"$'\n'"expected $expected"
+  # The phrases are looked for in one long line per paragraph, without
+  # hyphenation, so that none is cut where the page wraps.
+  gzip -dc "$COUNTL_BUILD_DIR/man/countl.1.gz" |
+    LC_ALL=C.UTF-8 groff -man -Tutf8 -rLL=5000n -rHY=0 -P-cbou 2>/dev/null | tr -s ' ' >"$scratch/page.txt"
   local phrase
   for phrase in 'countl - count how many times it has been run' 'countl.cfg' 'CR LF' '2000000000' \
-      'Reloads counted: ' '/dev/tty' 'never to' 'Runtime error 106 at 0x' 'addr2line -f -C -e' \
-      'countl-dos' 'countl-dpmi' 'reads no environment variables' 'same moment' \
-      "countl $COUNTL_VERSION"; do
+      'Reloads counted: ' '/dev/tty' 'never to standard output' "default colours" '--help' '--version' \
+      'Runtime error 106 at 0x' 'report.txt' 'addr2line -f -C -e' 'countl-dbgsym' '/usr/lib/debug/.build-id/' \
+      'Build ID' 'not installed' 'reads no environment variables' 'TZ' '/etc/localtime' 'TERM=dumb' \
+      'ESC [6n' 'one second' 'background' 'same moment' "tr -d '\\r'" \
+      'addr2line(1), flock(1), readelf(1), tty(4), cron(8)' "countl $COUNTL_VERSION"; do
     grep -qF -- "$phrase" "$scratch/page.txt" || fail "the rendered page does not mention '$phrase'"
+  done
+  for phrase in 'light grey' ' countl | grep'; do
+    ! grep -qF -- "$phrase" "$scratch/page.txt" || fail "the rendered page still says '$phrase'"
+  done
+  # Each exit status the program can give has its entry.
+  local status
+  for status in 0 1 2 3 4 5 31 32 101 106; do
+    grep -qE "^ $status( |$)|status $status\b" "$scratch/page.txt" || fail "the page does not explain exit status $status"
   done
 }
 
@@ -344,6 +366,18 @@ test_debug() {
   source_line=$(sed -n "${BASH_REMATCH[2]}p" "$COUNTL_SOURCE_DIR/counter/main_program.cpp")
   [[ $source_line == *"CheckIo();"* ]] || fail "the check resolves to line ${BASH_REMATCH[2]}: '$source_line'"
   [ "${lines[2]}" = main ] || fail "the dump line resolves to '${lines[2]}', expected the start-up code's main"
+
+  # Installed, the debug package needs no path: addr2line finds its file by
+  # the build id below /usr/lib/debug. Seen in a mount namespace of its own,
+  # with the scratch root's debug directory over the system's.
+  if [ -d /usr/lib/debug ] && unshare -m true 2>/dev/null; then
+    local by_itself
+    # shellcheck disable=SC2016
+    by_itself=$(unshare -m sh -c 'mount --bind "$1" /usr/lib/debug && shift && addr2line -f -C -e "$@"' \
+      sh "$root/usr/lib/debug" "$program" $locations) || fail "addr2line in a mount namespace failed"
+    [ "$by_itself" = "$(printf '%s\n' "${lines[@]}")" ] ||
+      fail "with the debug package in place, addr2line -e the program gives"$'\n'"$by_itself"
+  fi
 }
 
 # Two builds of the same sources, each in a fresh build directory of its
@@ -367,7 +401,9 @@ test_reproducible() {
     COUNTL_BUILD_DIR="$scratch/build-$build" make_packages "$scratch/packages-$build" SOURCE_DATE_EPOCH=$epoch
     made+=("$deb" "$ddeb")
   done
-  cmp "${made[0]}" "${made[2]}" || fail "the two builds give different $(basename "${made[0]}")"
+  cmp "${made[0]}" "${made[2]}" ||
+    fail "the two builds give different $(basename "${made[0]}"):"$'\n'"$(diff <(dpkg-deb -I "${made[0]}") \
+      <(dpkg-deb -I "${made[2]}"); diff <(dpkg-deb -c "${made[0]}") <(dpkg-deb -c "${made[2]}"))"
   if [ -n "${made[1]}" ]; then
     cmp "${made[1]}" "${made[3]}" || fail "the two builds give different $(basename "${made[1]}")"
   fi
