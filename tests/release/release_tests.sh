@@ -211,7 +211,7 @@ test_manpage() {
   for phrase in 'countl - count how many times it has been run' 'countl.cfg' 'CR LF' '2000000000' \
       'Reloads counted: ' '/dev/tty' 'never to standard output' "default colours" '--help' '--version' \
       'Runtime error 106 at 0x' 'report.txt' 'addr2line -f -C -e' 'countl-dbgsym' '/usr/lib/debug/.build-id/' \
-      'Build ID' 'not installed' 'reads no environment variables' 'TZ' '/etc/localtime' 'TERM=dumb' \
+      'Build ID' 'countl-dos' 'countl-dpmi' 'not installed' 'reads no environment variables' 'TZ' '/etc/localtime' 'TERM=dumb' \
       'ESC [6n' 'one second' 'background' 'same moment' "tr -d '\\r'" \
       'addr2line(1), flock(1), readelf(1), tty(4), cron(8)' "countl $COUNTL_VERSION"; do
     grep -qF -- "$phrase" "$scratch/page.txt" || fail "the rendered page does not mention '$phrase'"
