@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Installing and packaging: `cmake --install` puts the counter in bin/ and
 # its manual page, gzipped, in share/man/man1/; `cpack -G DEB` makes the
 # Debian package countl, with the program stripped, and the debug package

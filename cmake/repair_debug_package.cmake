@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Run by CPack after it has built the packages (CPACK_POST_BUILD_SCRIPTS).
 # CPack's debug package (countl-dbgsym) comes out with two faults that this
 # mends by building it again from its own contents with dpkg-deb:

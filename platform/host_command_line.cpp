@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The host's command-line convention: a program started with the single
 // argument --help or --version answers on standard output and ends before
 // its runtime starts, so that asking for help neither counts a run nor

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Functions 3Fh read, 40h write, 3Eh close and 4400h device information.
 #include "platform/host_internal.h"
 

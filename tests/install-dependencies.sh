@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs, as root with apt-get, whatever the build and the tests need and
 # the machine lacks. Safe to run again: it installs only what is missing.
 set -euo pipefail

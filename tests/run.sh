@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds and runs every test: the suite in the normal build, the same suite
 # under AddressSanitizer and UndefinedBehaviorSanitizer, and each fuzzer for
 # a bounded time. Installs what is missing first (as root, with apt-get).

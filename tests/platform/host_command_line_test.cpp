@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // --help and --version, seen from outside the real programs: the answer on
 // standard output, status 0, and no file or terminal touched; any other
 // arguments leave an ordinary counting run.

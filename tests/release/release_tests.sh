@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The release: the install rules, the manual page, the Debian packages, the
-# debug package, the reproducibility of the packages, each checked with the
+# debug package, the reproducibility of the packages and the licence line of
+# every source file, each checked with the
 # real tools (cmake --install, groff, mandoc, man, cpack, dpkg-deb, lintian,
 # addr2line) in a scratch directory that is removed afterwards.
 #
-#   release_tests.sh install|manpage|package|lintian|debug|reproducible
+#   release_tests.sh install|manpage|package|lintian|debug|reproducible|spdx
 #
 # Settings come from the environment (the test's CMakeLists.txt sets them):
 # COUNTL_BUILD_DIR, COUNTL_SOURCE_DIR, COUNTL_VERSION, CMAKE_COMMAND,
@@ -412,6 +414,63 @@ test_reproducible() {
     fail "the package's members do not carry SOURCE_DATE_EPOCH: $(ar tv "${made[0]}")"
 }
 
+# Every source file that git tracks starts with its licence line, and the
+# script that puts it there does so in the comment of each kind of file,
+# once, keeping "#!" lines first and modes as they were.
+test_spdx() {
+  need git
+  git -C "$COUNTL_SOURCE_DIR" rev-parse --git-dir >/dev/null 2>&1 || skip "the sources are not a git checkout"
+  local script="$COUNTL_SOURCE_DIR/tools/spdx-lines.sh"
+  bash "$script" --check >"$scratch/spdx.out" 2>&1 ||
+    fail "source files without the licence line:"$'\n'"$(cat "$scratch/spdx.out")"
+
+  # The script on a repository of its own, with a file of every kind.
+  local repo="$scratch/repo"
+  mkdir -p "$repo/tools" "$repo/man" "$repo/sub" "$repo/fuzz/corpus/x" "$repo/packaging/debian"
+  cp "$script" "$repo/tools/"
+  printf 'int main() {}\n' >"$repo/a.cpp"
+  printf '#pragma once\n' >"$repo/sub/b.h"
+  printf '# x86 comment\n\tret\n' >"$repo/c.S"
+  printf '// arm comment\n\tret\n' >"$repo/d.S"
+  printf 'project(x)\n' >"$repo/CMakeLists.txt"
+  printf '#!/bin/sh\necho hi\n' >"$repo/e.sh"
+  printf '#!/usr/bin/env python3\nprint(1)\n' >"$repo/f.py"
+  printf '#!/usr/bin/env bash\ntrue\n' >"$repo/run"
+  printf "'\\\\\" t\n.TH X 1\n" >"$repo/man/x.1"
+  printf 'notes\n' >"$repo/README.md"
+  printf '12\r\n' >"$repo/fuzz/corpus/x/case"
+  printf 'Format: x\n' >"$repo/packaging/debian/copyright"
+  chmod 755 "$repo/e.sh" "$repo/run"
+  (cd "$repo" && git init -q && git add -A) || fail "git init failed"
+  (cd "$repo" && bash tools/spdx-lines.sh --check >/dev/null 2>&1) && fail "--check passes files without the line"
+  (cd "$repo" && bash tools/spdx-lines.sh >/dev/null) || fail "the script failed"
+  local line='SPDX-License-Identifier: MIT'
+  local -A want=(
+    [a.cpp]="// $line"$'\n''int main() {}'
+    [sub/b.h]="// $line"$'\n''#pragma once'
+    [c.S]="# $line"$'\n''# x86 comment'$'\n\t''ret'
+    [d.S]="// $line"$'\n''// arm comment'$'\n\t''ret'
+    [CMakeLists.txt]="# $line"$'\n''project(x)'
+    [e.sh]='#!/bin/sh'$'\n'"# $line"$'\n''echo hi'
+    [f.py]='#!/usr/bin/env python3'$'\n'"# $line"$'\n''print(1)'
+    [run]='#!/usr/bin/env bash'$'\n'"# $line"$'\n''true'
+    [man/x.1]="'\\\" t"$'\n'".\\\" $line"$'\n''.TH X 1'
+    [README.md]='notes'
+    [fuzz/corpus/x/case]=$'12\r'
+    [packaging/debian/copyright]='Format: x'
+  )
+  local file
+  for file in "${!want[@]}"; do
+    [ "$(cat "$repo/$file")" = "${want[$file]}" ] ||
+      fail "the script made $file"$'\n'"$(cat "$repo/$file")"$'\n'"expected"$'\n'"${want[$file]}"
+  done
+  [ "$(stat -c %a "$repo/e.sh" "$repo/run" "$repo/a.cpp" | tr '\n' ' ')" = "755 755 644 " ] ||
+    fail "the script changed file modes"
+  (cd "$repo" && bash tools/spdx-lines.sh --check) || fail "--check fails after the script ran"
+  (cd "$repo" && git add -A && git -c user.name=test -c user.email=test@example.org commit -qm one && bash tools/spdx-lines.sh >/dev/null && git diff --quiet) ||
+    fail "a second run changed files:"$'\n'"$(cd "$repo" && git diff)"
+}
+
 case ${1:-} in
   install) test_install ;;
   manpage) test_manpage ;;
@@ -419,5 +478,6 @@ case ${1:-} in
   lintian) test_lintian ;;
   debug) test_debug ;;
   reproducible) test_reproducible ;;
-  *) fail "usage: $0 install|manpage|package|lintian|debug|reproducible" ;;
+  spdx) test_spdx ;;
+  *) fail "usage: $0 install|manpage|package|lintian|debug|reproducible|spdx" ;;
 esac

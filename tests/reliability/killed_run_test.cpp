@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs killed with SIGKILL at random moments. A run empties the file when
 // it opens it for writing and fills it only when it closes it, so a kill in
 // between leaves the file empty, and the next run then stops with 106 and
