@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* The fastest a run of the counter can be: the file-system calls of one run
  * and nothing else. It looks for countl.cfg, creates it with 0 when it is
  * missing, reads the count, keeps it in 0..2000000000, adds one and writes

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # The counter as a shell script: the job of countl done with the shell's own
 # means, as a user would write it. Reads the count from countl.cfg (creating
 # it with 0 when missing), resets a value outside 0..2000000000 to 0, adds

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* The floor of a run: the counter's job with the fewest system calls a
  * process can make for it, and nothing else. No C library: its own _start,
  * raw system calls, a static executable without a dynamic loader. It opens

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds and runs every benchmark and prints one table: each figure of ours,
 # the peer's figure measured in the same run, their ratio and the target.
 #

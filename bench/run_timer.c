@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* Times whole runs of programs, the way a script starts them: each run is a
  * new process in a new session (so it has no terminal), with standard input,
  * output and error on /dev/null, in its own directory. The programs take

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Text I/O on a real file: the runtime's integer writing and reading on a
 // disk channel beside what a C or C++ programmer would use instead, each
 // with a buffer of the channel's 256 bytes. Every case moves the same

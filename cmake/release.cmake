@@ -1,7 +1,12 @@
+# SPDX-License-Identifier: MIT
 # Installing and packaging: `cmake --install` puts the counter in bin/ and
-# its manual page in share/man/man1/; `cpack -G DEB` makes the Debian
-# package of the same two files. The version comes from project() alone.
+# its manual page, gzipped, in share/man/man1/; `cpack -G DEB` makes the
+# Debian package countl, with the program stripped, and the debug package
+# countl-dbgsym holding its debugging information under
+# /usr/lib/debug/.build-id/. The version comes from project() alone.
 include(GNUInstallDirs)
+
+find_program(COUNTL_GZIP gzip REQUIRED)
 
 # The manual page as installed: the page from man/ with the version in its
 # footer, written again only when the page or the version changes.
@@ -16,30 +21,71 @@ if(countl_man_versioned STREQUAL countl_man_text)
 endif()
 file(CONFIGURE OUTPUT ${COUNTL_MAN_PAGE} CONTENT "${countl_man_versioned}" @ONLY)
 
+# The Debian changelog's latest entry names the version being packaged.
+set(COUNTL_DEBIAN_DIR ${PROJECT_SOURCE_DIR}/packaging/debian)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${COUNTL_DEBIAN_DIR}/changelog)
+file(STRINGS ${COUNTL_DEBIAN_DIR}/changelog countl_changelog_top LIMIT_COUNT 1)
+if(NOT countl_changelog_top MATCHES "^countl \\(${PROJECT_VERSION}\\) ")
+  message(FATAL_ERROR "packaging/debian/changelog: the latest entry is '${countl_changelog_top}', "
+    "not one for version ${PROJECT_VERSION}: add an entry for it")
+endif()
+
+# Compressed as Debian wants them: gzip -9n, so neither the file's name nor
+# its time goes into the result and two builds give the same bytes.
+function(countl_gzip input output)
+  add_custom_command(OUTPUT ${output}
+    COMMAND ${COUNTL_GZIP} -9n -c ${input} > ${output}
+    DEPENDS ${input}
+    VERBATIM)
+endfunction()
+countl_gzip(${COUNTL_MAN_PAGE} ${COUNTL_MAN_PAGE}.gz)
+countl_gzip(${COUNTL_DEBIAN_DIR}/changelog ${PROJECT_BINARY_DIR}/debian/changelog.gz)
+file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/debian)
+add_custom_target(countl_release_files ALL DEPENDS ${COUNTL_MAN_PAGE}.gz ${PROJECT_BINARY_DIR}/debian/changelog.gz)
+
 # Only the counter itself: countl-dos and countl-dpmi are builds for testing
-# the other personalities and stay in the build tree. The program keeps its
-# debugging information, so that addr2line can resolve the locations of a
-# run-time error report against the installed file.
+# the other personalities and stay in the build tree. `cmake --install`
+# keeps the program as built, with its debugging information, so that
+# addr2line resolves a report's locations against the installed file.
 install(TARGETS countl RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${COUNTL_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${COUNTL_MAN_PAGE}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# What a Debian package carries besides: the licence, the changelog and the
+# lintian override. Not part of a plain `cmake --install`.
+install(FILES ${COUNTL_DEBIAN_DIR}/copyright ${PROJECT_BINARY_DIR}/debian/changelog.gz
+  DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/countl COMPONENT debian EXCLUDE_FROM_ALL)
+# The override answers a false alarm about static PIEs, which only they raise.
+if(COUNTL_STATIC AND NOT COUNTL_SANITIZE)
+  install(FILES ${COUNTL_DEBIAN_DIR}/lintian-overrides RENAME countl
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides COMPONENT debian EXCLUDE_FROM_ALL)
+endif()
 
 # The Debian package.
 set(CPACK_PACKAGE_NAME countl)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "countl developers")
-set(CPACK_PACKAGE_CONTACT "countl developers <countl@localhost>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "run counter that shows how often it has been run")
+set(CPACK_PACKAGE_CONTACT "countl developers <countl-developers@users.noreply.github.com>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "run counter keeping a count per directory")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_GENERATOR DEB)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# Both the program's files and the Debian ones, in the one package.
+set(CPACK_COMPONENTS_ALL Unspecified debian)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
 # No double quotes in it: CPack writes it into its configuration unescaped.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-  "Each run reads the count from the file countl.cfg in the current directory,\n\
-adds one, shows the line 'Reloads counted:' with the new count on the\n\
-terminal and stores the count back. It runs on its own small text runtime,\n\
-written for OS/2 and DOS and carried over to Linux.")
+  "countl keeps a count in the file countl.cfg of the directory it is started\n\
+in: each run reads the count, adds one, shows the line 'Reloads counted: N'\n\
+on the terminal and stores the new count. Every directory keeps a count of\n\
+its own, so a script, a cron job or a login can tell how often it ran there.\n\
+\n\
+The line goes to the terminal (/dev/tty), never to standard output, so it\n\
+never mixes with a script's output; a script reads the count from the file.\n\
+A run that cannot read or store the count ends with a non-zero exit status\n\
+and a short report on standard output that names the failing check; the\n\
+package countl-dbgsym lets addr2line resolve it to a source line.")
 # A static PIE needs no shared libraries, so the package depends on nothing;
 # a dynamic build (COUNTL_STATIC=OFF, or the sanitizer build) gets its
 # dependencies from dpkg-shlibdeps.
@@ -48,5 +94,14 @@ if(COUNTL_STATIC AND NOT COUNTL_SANITIZE)
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "")
 else()
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+endif()
+# The packaged program is stripped. A build with debugging information
+# moves it into the debug package (countl-dbgsym_<version>_<arch>.ddeb),
+# found by the program's build id; a build without has nothing to move.
+if(CMAKE_BUILD_TYPE MATCHES "^(Debug|RelWithDebInfo)$")
+  set(CPACK_DEBIAN_DEBUGINFO_PACKAGE ON)
+  set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/repair_debug_package.cmake)
+else()
+  set(CPACK_STRIP_FILES ON)
 endif()
 include(CPack)

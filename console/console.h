@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console driver: the standard input and output channels on the text
 // screen and keyboard. Text written to OutputChannel goes straight onto the
 // screen at the cursor, never to handle 1.

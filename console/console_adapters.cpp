@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console's reach into the platform: the OS/2 video services in Os2
 // mode, the BIOS video interrupt in Dos and Dpmi modes. No result of either
 // is examined.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console's slot set on a text channel.
 #include "console/console.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The millisecond delay. In Dos mode it is a busy loop whose length is
 // calibrated at start-up against the BIOS timer tick (about 55 ms); OS/2
 // sleeps instead.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console module's initialiser: the screen's size and the window,
 // then the two standard channels taken over by the console's slots.
 #include "console/console.h"

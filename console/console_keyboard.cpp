@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Keyboard input: key codes, and edited lines with echo for InputChannel.
 #include "console/console.h"
 

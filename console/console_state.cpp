@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console's state: module globals, zero at load.
 #include "console/console.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Text onto the screen. The driver keeps no cursor of its own: each call
 // starts from the platform's cursor, so text that reached the screen some
 // other way in between is written after, not over.

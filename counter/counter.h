@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The run counter: the program's own logic.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The counter file "countl.cfg" in the current directory: one line holding
 // the count in decimal and CR LF.
 #include "counter/counter.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The counter run: read the count, keep it in range, add one, show it and
 // store it back. Every I/O statement is followed by its check; the first
 // failed check ends the run with the run-time error report.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The whole counter on arbitrary counter-file contents. Each input becomes
 // "countl.cfg" in a scratch directory and the counter program runs there.
 // It must either end with status 0, nothing on standard output, and the

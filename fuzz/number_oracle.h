@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reference model of the integer text format, written from its syntax alone
 // for the fuzzers: wide arithmetic, no code shared with the runtime.
 #pragma once

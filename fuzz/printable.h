@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Bytes as text a failure message can show: control and non-ASCII bytes
 // (and the backslash) as \xNN.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ReadInteger followed by SkipRestOfLine over arbitrary bytes, delivered by
 // an input slot in chunks of random sizes, so that line ends, tokens and
 // blanks fall across refills. The value, IoStatus, the bytes left unread and

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the fuzzers with clang and runs each one for a bounded time on a
 # copy of its committed starting corpus. Any crash, failed check, timeout or
 # memory blow-up fails the run; what libFuzzer found is left in

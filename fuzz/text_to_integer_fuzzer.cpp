@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TextToInteger at sizes 1, 2 and 4 against the reference model: the value
 // and the error position must agree for every text.
 //

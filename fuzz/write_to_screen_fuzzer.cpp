@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // WriteToScreen on the in-memory screen with arbitrary bytes, screen size,
 // window, cursor and platform path (OS/2 video services or the BIOS).
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "lifetime/lifetime.h"
 
 // Never inlined: its own frame is what tells the stop where the check was

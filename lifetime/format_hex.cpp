@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "lifetime/lifetime.h"
 #include "textio/blocks.h"
 

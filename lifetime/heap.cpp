@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The runtime heap: blocks by size class on 34 free lists, carved from the
 // data area, which grows through function 7F00h in steps of 64 KB.
 #include "lifetime/lifetime.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Program lifetime: platform mode, module initialisation, the I/O check,
 // the run-time error stops and termination.
 #pragma once

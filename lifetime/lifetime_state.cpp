@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Process-wide lifetime state.
 #include "lifetime/lifetime.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "lifetime/lifetime.h"
 #include "platform/platform.h"
 #include "textio/formatted_io.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The parts of start-up written in C++: the registration with the platform,
 // the recorded vectors, and the exit should the main program ever return.
 #include "lifetime/lifetime.h"

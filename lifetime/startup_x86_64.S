@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The start-up stub, x86-64: entered as main by the platform's loader with
 # the argument count, the argument vector and the environment vector.
 # It registers the program, records the vectors and calls the main program

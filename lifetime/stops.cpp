@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The run-time error stops: each records what the report needs and ends in
 // TerminateProgram.
 #include "lifetime/lifetime.h"

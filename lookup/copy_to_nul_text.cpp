@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Short strings as the NUL-terminated texts the platform takes.
 #include "lookup/search.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Moving the platform's answer into the caller's FindRecord.
 #include "lifetime/lifetime.h"
 #include "lookup/search.h"

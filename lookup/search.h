@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The directory search: whether a file of a given name and attribute exists,
 // and the first match's attribute, time, size and name.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Starting a directory search: DosFindFirst in Os2 mode, function 4Eh of the
 // system call in Dos and Dpmi modes.
 #include "lifetime/lifetime.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/fake_platform.h"
 
 FakePlatformFaults FakeFaults;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A platform for tests: the host's services, with faults the host cannot
 // produce on demand. InstallFakePlatform points `Platform` at it; every
 // service not faulted goes to the host unchanged.

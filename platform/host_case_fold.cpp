@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Names in any ASCII case. DOS and OS/2 names ignore case, so a file brought
 // over from them may be spelt "COUNTL.CFG" where the program asks for
 // "countl.cfg". Looked for only when the exact name is missing.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DOS attribute bits of host files.
 //
 // Hidden, system and archive live in the user.DOSATTRIB extended attribute,

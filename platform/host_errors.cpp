@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // POSIX failures in the platform's one numbering.
 #include "platform/host_internal.h"
 

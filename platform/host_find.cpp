@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Function 4Eh: find first. EDX: NUL-terminated pattern, CX: attribute
 // (may-have bits in CL), ESI: the 286-byte result area. On success the area
 // holds the attribute at offset 21, the time and date words at 22, the size

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Pieces the host's two find-first services (DosFindFirst and function 4Eh)
 // share. Nothing outside platform/ (and the platform's own tests) includes
 // this.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DOS wildcard matching of one name against one pattern.
 //
 // Worked as a table of (pattern position, name position) from the ends

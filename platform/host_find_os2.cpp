@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DosFindFirst at information level 1 (standard file information).
 //
 // There is no DosFindNext or DosFindClose on this host, so a search handle

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The search both find-first services share: the pattern's directory part,
 // a direct lookup for a plain name, a directory scan for a wildcard one, and
 // the attribute filter. Only files and devices are found, and links only

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Host times as DOS date and time words.
 #include "platform/host_find.h"
 #include "platform/host_local_time.h"

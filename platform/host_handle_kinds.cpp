@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The kinds of the handles the host opened, so that the device query of a
 // freshly opened file needs no second look at it.
 #include "platform/host_internal.h"

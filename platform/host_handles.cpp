@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Handle limits: DosSetRelMaxFH and function 6700h on the process's soft
 // RLIMIT_NOFILE, so the runtime's retry after "too many open files" meets a
 // real limit.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Pieces of the host implementation that the host's own files share.
 // Nothing outside platform/ (and the platform's own tests) includes this.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Local time from /etc/localtime, read once per process with three system
 // calls (open, read, close) and never from the TZ variable.
 #include "platform/host_local_time.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Local time from the system's zone file, without the C library's time
 // zone machinery: that reads the TZ variable (this program reads no
 // environment variable) and costs several system calls per run. Nothing

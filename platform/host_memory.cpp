@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's data area: functions 7F01h (set its end) and 7F00h (grow it)
 // within a fixed range of the program's own zero-initialised storage, so the
 // area never moves and costs no system call to set up. Pages are taken by

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Function 7F2Bh: open a file with DOS access and sharing codes.
 //
 // A refused open leaves the file exactly as it was: the file is opened

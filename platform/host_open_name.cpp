@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // From a name to an open handle, without being led astray by the name.
 //
 // The last part of the name is opened without following a symbolic link.

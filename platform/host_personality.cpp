@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The personality of this build, fixed when it is built: which system the
 // emx runtime reports through function 7F0Ah.
 #include "platform/host_internal.h"

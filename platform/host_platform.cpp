@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The host's table of platform entry points.
 #include "platform/host_internal.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The BIOS video (interrupt 10h) and keyboard (interrupt 16h) services of
 // the DOS and DPMI personalities, on the same screen as the OS/2 services.
 #include "platform/host_internal.h"

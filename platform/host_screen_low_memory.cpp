@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The lowest 4 KB of memory as the DOS and DPMI personalities see it: the
 // BIOS data area with the screen's shape and the timer tick count. The
 // count is advanced by a timer signal about 18.2 times a second, as the

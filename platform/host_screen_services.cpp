@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The OS/2 video and keyboard services and DosSleep, on the one screen.
 #include "platform/host_internal.h"
 #include "platform/screen_device.h"

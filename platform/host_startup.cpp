@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The start-up registration and the process facts the runtime asks for.
 #include "platform/host_internal.h"
 

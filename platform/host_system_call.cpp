@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The emx system-call entry: DOS-style function numbers in AH, or in AX for
 // sub-functions and the emx functions 7Fxxh.
 #include "platform/host_internal.h"

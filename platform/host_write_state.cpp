@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a write handle owes its file: the cut that emptying it at the open
 // would have made, and the name of a file the handle made, given only once
 // the file holds its first bytes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The pieces of local time that the zone file reader and the evaluator of
 // a zone's rule share (host_zone_file.cpp, host_zone_rule.cpp,
 // host_local_time.cpp).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The zone file: a header, the tables of version 1 with 32-bit times, and
 // in version 2 and later the same tables again with 64-bit times, then the
 // rule for later years between two newlines. Every count and offset is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A zone's rule for the years after its file's tables end, as the TZ
 // variable writes it: "CET-1CEST,M3.5.0,M10.5.0/3", "<+0330>-3:30", and
 // rule times of -167 to 167 hours ("M3.5.0/-1", "M3.4.4/26").

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The platform beneath the runtime: the emx system-call entry, the OS/2
 // control-program, video and keyboard services, the BIOS interrupts and the
 // start-up registration. Everything above this header is written against

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The glyphs of the PC's code page 437: what each byte looks like on the
 // text screen. Control bytes have pictures too, so a byte written to the
 // screen is always shown and never acted on.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Code page 437 glyphs as UTF-8, for showing screen bytes on a terminal
 // and for reading typed characters back as screen bytes.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The screen's cell grid and the operations every service is made of. The
 // grid is always changed first; the device's back end then shows the change.
 #include "platform/screen_device.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one text screen behind the OS/2 video and keyboard services and the
 // BIOS video and keyboard interrupts: a grid of character and attribute
 // cells with a cursor, shown on the user's terminal when the process has

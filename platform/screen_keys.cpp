@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Decoding terminal input into PC keys. Terminals send the extended keys
 // as escape sequences (CSI or SS3, in the xterm, VT220 and Linux console
 // forms); modifiers in them are not reported, as the PC's character and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Terminal input as PC keys: a character and a scan code for each key, as
 // the PC keyboard would have reported it.
 #pragma once

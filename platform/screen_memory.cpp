@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The in-memory screen: the cell grid is all there is, so showing a change
 // costs nothing. Keys come from a queue that tests fill.
 #include "platform/screen_device.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The user's terminal as the screen. It is opened as /dev/tty rather than
 // reached through handle 1, so that redirecting standard output leaves the
 // screen alone. Every change goes out as one write, and no byte the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Pieces of the terminal back end that its files share.
 #pragma once
 

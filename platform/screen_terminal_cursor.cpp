@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Asking the terminal where its cursor is: the device status request
 // ESC [ 6 n, answered by ESC [ row ; column R. The terminal is in raw mode
 // only while the answer is awaited, so that it is neither echoed nor held

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Keys from the terminal. The terminal is in raw mode only while a read
 // waits, and bytes left over from a read (or from a cursor question) stay
 // pending for the next key.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Raw mode for the moments the terminal is read. The mode is read and set
 // with the kernel's own requests: the C library's tcsetattr reads the mode
 // back after every change, which would double the cost of each cursor

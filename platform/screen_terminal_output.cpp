@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Terminal output: escape sequences and code page 437 glyphs in UTF-8.
 #include "platform/screen_terminal_output.h"
 

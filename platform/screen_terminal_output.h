@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What one screen service sends to the terminal, gathered so that it goes
 // out in one write.
 #pragma once

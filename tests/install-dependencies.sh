@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs, as root with apt-get, whatever the build and the tests need and
 # the machine lacks. Safe to run again: it installs only what is missing.
 set -euo pipefail
@@ -23,6 +24,9 @@ declare -A wanted=(
   [dpkg-dev]=/usr/bin/dpkg-shlibdeps
   [time]=/usr/bin/time
   [tzdata]=/usr/share/zoneinfo/Europe/Berlin
+  [lintian]=/usr/bin/lintian
+  [mandoc]=/usr/bin/mandoc
+  [file]=/usr/bin/file
 )
 
 missing=()

@@ -1,26 +1,32 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds and runs every test: the suite in the normal build, the same suite
 # under AddressSanitizer and UndefinedBehaviorSanitizer, and each fuzzer for
 # a bounded time. Installs what is missing first (as root, with apt-get).
+#
+# The suite builds in directories of its own, build-tests/ and
+# build-tests-sanitize/ (the fuzzers in build-fuzz/), so the user's build/
+# is never reconfigured. COUNTL_JOBS sets how many jobs build and test at
+# once (all cores by default).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash tests/install-dependencies.sh
-jobs=$(nproc)
+jobs=${COUNTL_JOBS:-$(nproc)}
 
 echo "== build and test"
-cmake -S . -B build -DCOUNTL_WERROR=ON -DCOUNTL_BENCHMARKS=ON >/dev/null
-cmake --build build -j "$jobs"
-ctest --test-dir build --output-on-failure -j "$jobs" | tee build/ctest-summary.log
-logs=(build/ctest-summary.log)
+cmake -S . -B build-tests -DCOUNTL_WERROR=ON -DCOUNTL_BENCHMARKS=ON >/dev/null
+cmake --build build-tests -j "$jobs"
+ctest --test-dir build-tests --output-on-failure -j "$jobs" | tee build-tests/ctest-summary.log
+logs=(build-tests/ctest-summary.log)
 
 if [ -z "${COUNTL_QUICK:-}" ]; then
   echo "== build and test with sanitizers"
-  cmake -S . -B build-sanitize -DCOUNTL_WERROR=ON -DCOUNTL_SANITIZE=ON >/dev/null
-  cmake --build build-sanitize -j "$jobs"
+  cmake -S . -B build-tests-sanitize -DCOUNTL_WERROR=ON -DCOUNTL_SANITIZE=ON >/dev/null
+  cmake --build build-tests-sanitize -j "$jobs"
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ctest --test-dir build-sanitize --output-on-failure -j "$jobs" | tee build-sanitize/ctest-summary.log
-  logs+=(build-sanitize/ctest-summary.log)
+    ctest --test-dir build-tests-sanitize --output-on-failure -j "$jobs" | tee build-tests-sanitize/ctest-summary.log
+  logs+=(build-tests-sanitize/ctest-summary.log)
 
   if [ -x fuzz/run.sh ] || [ -f fuzz/run.sh ]; then
     echo "== fuzzers"

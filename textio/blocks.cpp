@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Byte-block and short-string routines. Blocks of a useful length move as
 // whole 32-bit words once the destination is 4-byte aligned.
 #include "textio/blocks.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Byte-block and short-string routines shared by the runtime.
 #pragma once
 

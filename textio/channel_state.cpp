@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Process-wide state of the text channels.
 #include "textio/text_channel.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The disk slot set: a channel on a platform file handle.
 #include "textio/formatted_io.h"
 #include "textio/text_channel.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "textio/blocks.h"
 #include "textio/formatted_io.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Formatted reading and writing on text channels: the system's one text
 // format for integers and its line-end rules.
 #pragma once

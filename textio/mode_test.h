@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The mode test every formatted operation makes after the status test.
 #pragma once
 

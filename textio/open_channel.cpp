@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "textio/formatted_io.h"
 #include "textio/text_channel.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading, writing, closing and querying platform file handles.
 #include "lifetime/lifetime.h"
 #include "platform/platform.h"

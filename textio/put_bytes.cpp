@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Appending bytes to an output buffer, emptying it through the InOutSlot
 // only when bytes are waiting that no longer fit.
 #include "textio/blocks.h"

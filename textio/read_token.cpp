@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Taking bytes from an input buffer: the buffer is refilled the moment its
 // last byte is consumed.
 #include "textio/formatted_io.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Short strings: a length byte (0 to 255) followed by that many bytes.
 #pragma once
 

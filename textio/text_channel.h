@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The text channel: one record for disk files, the standard channels and the
 // console, told apart only by the slot set installed in it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The system's number syntax: optional tabs and spaces, an optional sign,
 // an optional base prefix ("$" hexadecimal, "%" binary), then digits of the
 // base and nothing after them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "textio/formatted_io.h"
 #include "textio/mode_test.h"
 

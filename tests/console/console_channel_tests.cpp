@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console's initialiser, its slot set on the standard channels and the
 // keyboard line, on the in-memory screen.
 #include "tests/support/screen_text.h"

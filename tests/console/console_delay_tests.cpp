@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Dos mode delay calibration against the BIOS tick count of the
 // low-memory page, which the platform's timer advances. In a test program
 // of its own: the timer keeps ticking for the rest of the process.

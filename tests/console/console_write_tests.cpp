@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // WriteToScreen on the in-memory screen, in Os2 mode (the OS/2 video
 // services) and in Dos mode (the BIOS video interrupt): both reach the
 // same screen, so every case must come out the same on both paths.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The counter's line on a real terminal (tmux on a pseudo-terminal), with
 // the counter itself in each personality: the OS/2 video services, and the
 // BIOS with the screen rows read from the low-memory page.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every way a counter run can fail, each under its real condition, with the
 // report's number, the check it names and the frames it lists.
 #include "tests/counter/counter_fixture.h"

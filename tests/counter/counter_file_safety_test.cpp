@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The counter's file is never a way in, and the count is never lost: runs by
 // the superuser in a directory another user can write, with links, hard
 // links, FIFOs and sockets planted there by that user; umasks that take the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs of the real counter in a fresh directory, for each personality build.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The counter's normal runs: creating the file, the stored count, the range
 // rule and the accepted number forms.
 #include "tests/counter/counter_fixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The runtime heap: blocks taken and given back, growth, exhaustion.
 #include "tests/support/runtime_fixture.h"
 

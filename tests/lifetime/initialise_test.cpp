@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Start-up of the runtime: the platform mode, memory, the handle limit and
 // the standard channels.
 #include "tests/support/runtime_fixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The run-time error report of a real program on the runtime: its exact
 // lines, the frames it lists, where each location points in the source, and
 // the exit status.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A small program on the runtime, for tests of start-up, checks, stops and
 // the run-time error report. Its first argument picks what it does:
 //   normal DIR      write a file through a channel, read it back, exit 0

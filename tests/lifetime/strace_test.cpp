@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The system calls a channel makes on real files, as strace sees them:
 // reads of the buffer's 256 bytes, one write per full buffer, one write at
 // close (of 0 bytes when nothing waits), and no close of handles 0 to 2.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Zone files that are not what they should be: cut short, garbage, hostile
 // counts, missing; and the older forms: version 1 alone, no rule.
 #include "tests/localtime/local_time_oracle.h"

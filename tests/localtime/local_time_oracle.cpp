@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/localtime/local_time_oracle.h"
 
 #include "platform/host_local_time.h"

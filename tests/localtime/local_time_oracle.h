@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the C library says local time is, for comparing the platform's
 // conversion against, and zone files made by hand.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DOS time words in the zone in force: the clamping at both ends happens on
 // local time.
 #include "tests/localtime/local_time_oracle.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The machine's zone files: every change of offset from 1850 to 2150 (the
 // later ones from each file's rule), the seconds beside each, and instants
 // far out, against the C library reading the same file.

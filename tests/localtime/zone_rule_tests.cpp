@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Zones' rules for later years, each alone in a file without transitions,
 // against the C library given the same rule as TZ; and the forms it does
 // not take the same way.

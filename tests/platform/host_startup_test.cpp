@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the start-up registration does for a program started with closed
 // standard handles, seen from inside the real programs.
 #include "tests/support/test_support.h"

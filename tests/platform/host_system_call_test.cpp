@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The host's system-call entry on real files, devices and limits: results,
 // carry and the one numbering of failures.
 #include "platform/host_internal.h"

@@ -1,18 +1,23 @@
 #!/usr/bin/env bash
-# The release: the install rules, the manual page and the Debian package,
-# each checked with the real tools (cmake --install, groff, man, cpack,
-# dpkg-deb) in a scratch directory that is removed afterwards.
+# SPDX-License-Identifier: MIT
+# The release: the install rules, the manual page, the Debian packages, the
+# debug package, the reproducibility of the packages and the licence line of
+# every source file, each checked with the
+# real tools (cmake --install, groff, mandoc, man, cpack, dpkg-deb, lintian,
+# addr2line) in a scratch directory that is removed afterwards.
 #
-#   release_tests.sh install|manpage|package
+#   release_tests.sh install|manpage|package|lintian|debug|reproducible|spdx
 #
 # Settings come from the environment (the test's CMakeLists.txt sets them):
 # COUNTL_BUILD_DIR, COUNTL_SOURCE_DIR, COUNTL_VERSION, CMAKE_COMMAND,
-# CPACK_COMMAND, COUNTL_STATIC_PIE (1 when the program is a static PIE) and
-# COUNTL_DEBUG_INFO (1 when the build keeps debugging information).
+# CPACK_COMMAND, COUNTL_STATIC_PIE (1 when the program is a static PIE),
+# COUNTL_DEBUG_INFO (1 when the build keeps debugging information) and
+# COUNTL_SANITIZE (1 in the sanitizer build, which is never released).
+# A check that does not apply to this build exits with 77 (skipped).
 set -euo pipefail
 
 : "${COUNTL_BUILD_DIR:?}" "${COUNTL_SOURCE_DIR:?}" "${COUNTL_VERSION:?}" "${CMAKE_COMMAND:?}" "${CPACK_COMMAND:?}"
-: "${COUNTL_STATIC_PIE:?}" "${COUNTL_DEBUG_INFO:?}"
+: "${COUNTL_STATIC_PIE:?}" "${COUNTL_DEBUG_INFO:?}" "${COUNTL_SANITIZE:?}"
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/countl-release.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
@@ -20,6 +25,11 @@ trap 'rm -rf "$scratch"' EXIT
 fail() {
   echo "FAIL: $*" >&2
   exit 1
+}
+
+skip() {
+  echo "SKIP: $*"
+  exit 77
 }
 
 need() {
@@ -59,18 +69,66 @@ list_files() {
   (cd "$1" && find . \( -type f -o -type l \) | sed 's|^\./||' | LC_ALL=C sort)
 }
 
+# Whether an ELF file has a section of that name.
+has_section() {
+  LC_ALL=C readelf -S -W "$1" | grep -q " $2 "
+}
+
+# A file compressed as Debian wants it, gzip -9n: no name and no time in the
+# header, the flag for the best compression, and the given content inside.
+check_gzip() {
+  local file=$1 original=$2
+  [ -f "$file" ] || fail "$file is missing"
+  local header
+  header=$(od -An -tx1 -N10 "$file" | tr -d ' \n')
+  # ID 1f8b, method 08, flags 00 (no name), time 00000000, extra flags 02 (-9).
+  [[ $header == 1f8b08000000000002* ]] || fail "$file is not compressed with gzip -9n (header $header)"
+  gzip -dc "$file" | cmp -s - "$original" || fail "$file does not hold $original"
+}
+
+# The packages of this build, made with cpack into a directory of the
+# scratch area. Sets $deb and $ddeb (empty when the build makes no debug
+# package). Extra arguments go into cpack's environment.
+make_packages() {
+  need dpkg
+  local out=$1
+  shift
+  local architecture
+  architecture=$(dpkg --print-architecture)
+  (cd "$scratch" && env "$@" "$CPACK_COMMAND" --config "$COUNTL_BUILD_DIR/CPackConfig.cmake" -G DEB -B "$out") \
+    >"$scratch/cpack.log" 2>&1 || fail "cpack -G DEB failed:"$'\n'"$(cat "$scratch/cpack.log")"
+  ! grep -qi 'warning' "$scratch/cpack.log" || fail "cpack warns:"$'\n'"$(cat "$scratch/cpack.log")"
+  deb="$out/countl_${COUNTL_VERSION}_${architecture}.deb"
+  [ -f "$deb" ] || fail "no $(basename "$deb") in the package directory: $(ls "$out")"
+  ddeb="$out/countl-dbgsym_${COUNTL_VERSION}_${architecture}.ddeb"
+  if [ "$COUNTL_DEBUG_INFO" = 1 ]; then
+    [ -f "$ddeb" ] || fail "no $(basename "$ddeb") in the package directory: $(ls "$out")"
+  else
+    [ ! -e "$ddeb" ] || fail "a build without debugging information made $(basename "$ddeb")"
+    ddeb=
+  fi
+}
+
 test_install() {
   need setsid addr2line od
   local prefix="$scratch/prefix"
   "$CMAKE_COMMAND" --install "$COUNTL_BUILD_DIR" --prefix "$prefix" >"$scratch/install.log" ||
     fail "cmake --install failed: $(cat "$scratch/install.log")"
 
-  local expected=$'bin/countl\nshare/man/man1/countl.1'
+  # The program and its page only: the licence, the changelog and the
+  # lintian override belong to the Debian package.
+  local expected=$'bin/countl\nshare/man/man1/countl.1.gz'
   [ "$(list_files "$prefix")" = "$expected" ] ||
     fail "installed files are"$'\n'"$(list_files "$prefix")"$'\n'"expected"$'\n'"$expected"
   [ -x "$prefix/bin/countl" ] || fail "bin/countl is not executable"
-  grep -q "^\\.TH COUNTL 1 [^ ]* \"countl $COUNTL_VERSION\"" "$prefix/share/man/man1/countl.1" ||
+  check_gzip "$prefix/share/man/man1/countl.1.gz" "$COUNTL_BUILD_DIR/man/countl.1"
+  gzip -dc "$prefix/share/man/man1/countl.1.gz" | grep -q "^\\.TH COUNTL 1 [^ ]* \"countl $COUNTL_VERSION\"" ||
     fail "the installed page does not carry version $COUNTL_VERSION in its title line"
+  # A developer's install keeps the program as built, symbols and all.
+  cmp -s "$prefix/bin/countl" "$COUNTL_BUILD_DIR/countl" || fail "the installed program differs from the built one"
+  if [ "$COUNTL_DEBUG_INFO" = 1 ]; then
+    has_section "$prefix/bin/countl" .debug_info || fail "the installed program lost its debugging information"
+  fi
 
   check_first_run "$prefix/bin/countl" first
 
@@ -113,8 +171,10 @@ test_install() {
 }
 
 test_manpage() {
-  need groff man
+  need groff man mandoc gzip
   local pages=("$COUNTL_SOURCE_DIR/man/countl.1" "$COUNTL_BUILD_DIR/man/countl.1")
+  # The page that is installed is the build's, gzipped.
+  check_gzip "$COUNTL_BUILD_DIR/man/countl.1.gz" "$COUNTL_BUILD_DIR/man/countl.1"
   local page
   for page in "${pages[@]}"; do
     [ -f "$page" ] || fail "$page is missing"
@@ -124,6 +184,10 @@ test_manpage() {
         fail "groff -T$device failed on $page"
       [ ! -s "$scratch/groff.err" ] || fail "groff -man -ww -T$device warns on $page:"$'\n'"$(cat "$scratch/groff.err")"
     done
+    # mandoc's checker, down to its style remarks.
+    mandoc -Tlint -W style "$page" >"$scratch/mandoc.out" 2>&1 ||
+      fail "mandoc -Tlint finds faults in $page:"$'\n'"$(cat "$scratch/mandoc.out")"
+    [ ! -s "$scratch/mandoc.out" ] || fail "mandoc -Tlint remarks on $page:"$'\n'"$(cat "$scratch/mandoc.out")"
     local width
     for width in 80 60; do
       LC_ALL=C.UTF-8 MANWIDTH=$width MANPAGER=cat man --warnings -l "$page" >"$scratch/page.txt" 2>"$scratch/man.err" ||
@@ -133,39 +197,60 @@ test_manpage() {
   done
 
   # What the page has to tell, in the rendered text of the installed page.
-  LC_ALL=C.UTF-8 MANWIDTH=80 MANPAGER=cat man -l "$COUNTL_BUILD_DIR/man/countl.1" >"$scratch/page.txt" 2>/dev/null ||
+  LC_ALL=C.UTF-8 MANWIDTH=80 MANPAGER=cat man -l "$COUNTL_BUILD_DIR/man/countl.1.gz" >"$scratch/page.txt" 2>/dev/null ||
     fail "man -l failed"
-  local section
-  for section in NAME SYNOPSIS DESCRIPTION OPTIONS FILES 'EXIT STATUS' DIAGNOSTICS ENVIRONMENT BUGS 'SEE ALSO'; do
-    grep -q "^$section\$" "$scratch/page.txt" || fail "the page has no $section section"
-  done
+  # The sections that man-pages(7) names, in its order; TERMINAL and
+  # DIAGNOSTICS are the page's own.
+  local found
+  found=$(grep -E '^[A-Z][A-Z ]+$' "$scratch/page.txt" | tr '\n' ',')
+  local expected='NAME,SYNOPSIS,DESCRIPTION,OPTIONS,EXIT STATUS,DIAGNOSTICS,ENVIRONMENT,FILES,TERMINAL,NOTES,BUGS,EXAMPLES,SEE ALSO,'
+  [ "$found" = "$expected" ] || fail "the page's sections are $found"$'\n'"expected $expected"
+  # The phrases are looked for in one long line per paragraph, without
+  # hyphenation, so that none is cut where the page wraps.
+  gzip -dc "$COUNTL_BUILD_DIR/man/countl.1.gz" |
+    LC_ALL=C.UTF-8 groff -man -Tutf8 -rLL=5000n -rHY=0 -P-cbou 2>/dev/null | tr -s ' ' >"$scratch/page.txt"
   local phrase
   for phrase in 'countl - count how many times it has been run' 'countl.cfg' 'CR LF' '2000000000' \
-      'Reloads counted: ' '/dev/tty' 'never to' 'Runtime error 106 at 0x' 'addr2line -f -C -e' \
-      'countl-dos' 'countl-dpmi' 'reads no environment variables' 'same moment' \
-      "countl $COUNTL_VERSION"; do
+      'Reloads counted: ' '/dev/tty' 'never to standard output' "default colours" '--help' '--version' \
+      'Runtime error 106 at 0x' 'report.txt' 'addr2line -f -C -e' 'countl-dbgsym' '/usr/lib/debug/.build-id/' \
+      'Build ID' 'countl-dos' 'countl-dpmi' 'not installed' 'reads no environment variables' 'TZ' '/etc/localtime' 'TERM=dumb' \
+      'ESC [6n' 'one second' 'background' 'same moment' "tr -d '\\r'" \
+      'addr2line(1), flock(1), readelf(1), tty(4), cron(8)' "countl $COUNTL_VERSION"; do
     grep -qF -- "$phrase" "$scratch/page.txt" || fail "the rendered page does not mention '$phrase'"
+  done
+  for phrase in 'light grey' ' countl | grep'; do
+    ! grep -qF -- "$phrase" "$scratch/page.txt" || fail "the rendered page still says '$phrase'"
+  done
+  # Each exit status the program can give has its entry.
+  local status
+  for status in 0 1 2 3 4 5 31 32 101 106; do
+    grep -qE "^ $status( |$)|status $status\b" "$scratch/page.txt" || fail "the page does not explain exit status $status"
   done
 }
 
 test_package() {
-  need dpkg-deb dpkg setsid od
+  need dpkg-deb dpkg setsid od gzip readelf
   local architecture
   architecture=$(dpkg --print-architecture)
-  local out="$scratch/package"
-  (cd "$scratch" && "$CPACK_COMMAND" --config "$COUNTL_BUILD_DIR/CPackConfig.cmake" -G DEB -B "$out") \
-    >"$scratch/cpack.log" 2>&1 || fail "cpack -G DEB failed:"$'\n'"$(cat "$scratch/cpack.log")"
-  ! grep -qi 'warning' "$scratch/cpack.log" || fail "cpack warns:"$'\n'"$(cat "$scratch/cpack.log")"
-  local deb="$out/countl_${COUNTL_VERSION}_${architecture}.deb"
-  [ -f "$deb" ] || fail "no $(basename "$deb") in the package directory: $(ls "$out")"
+  make_packages "$scratch/package"
 
   [ "$(dpkg-deb -f "$deb" Package)" = countl ] || fail "package name is '$(dpkg-deb -f "$deb" Package)'"
   [ "$(dpkg-deb -f "$deb" Version)" = "$COUNTL_VERSION" ] || fail "package version is '$(dpkg-deb -f "$deb" Version)'"
   [ "$(dpkg-deb -f "$deb" Architecture)" = "$architecture" ] || fail "package architecture is wrong"
+  local maintainer
+  maintainer=$(dpkg-deb -f "$deb" Maintainer)
+  [[ $maintainer =~ ^[^\<]+\ \<[^@\>]+@[a-z0-9.-]+\.[a-z]+\>$ && $maintainer != *localhost* ]] ||
+    fail "the maintainer is '$maintainer'"
+  # It tells a user of Linux what the program does for them.
   local description
   description=$(dpkg-deb -f "$deb" Description)
-  [[ $description == "run counter that shows how often it has been run"$'\n'*"countl.cfg"*"'Reloads counted:'"* ]] ||
-    fail "package description is"$'\n'"$description"
+  local phrase
+  for phrase in countl.cfg 'Reloads counted: N' /dev/tty 'standard output' 'exit status' countl-dbgsym; do
+    [[ $description == *"$phrase"* ]] || fail "the package description does not mention '$phrase':"$'\n'"$description"
+  done
+  for phrase in OS/2 DOS emx; do
+    [[ $description != *"$phrase"* ]] || fail "the package description speaks of $phrase:"$'\n'"$description"
+  done
   # A static PIE needs no other package; a dynamic build needs the C library.
   local depends
   depends=$(dpkg-deb -f "$deb" Depends)
@@ -179,18 +264,220 @@ test_package() {
 
   local root="$scratch/root"
   dpkg-deb -x "$deb" "$root" || fail "dpkg-deb -x failed"
-  local expected=$'usr/bin/countl\nusr/share/man/man1/countl.1'
+  local expected=$'usr/bin/countl\nusr/share/doc/countl/changelog.gz\nusr/share/doc/countl/copyright'
+  [ "$COUNTL_STATIC_PIE" = 1 ] && expected+=$'\nusr/share/lintian/overrides/countl'
+  expected+=$'\nusr/share/man/man1/countl.1.gz'
   [ "$(list_files "$root")" = "$expected" ] ||
     fail "the package holds"$'\n'"$(list_files "$root")"$'\n'"expected"$'\n'"$expected"
-  cmp -s "$root/usr/share/man/man1/countl.1" "$COUNTL_BUILD_DIR/man/countl.1" ||
-    fail "the packaged manual page differs from the build's"
+  check_gzip "$root/usr/share/man/man1/countl.1.gz" "$COUNTL_BUILD_DIR/man/countl.1"
+  check_gzip "$root/usr/share/doc/countl/changelog.gz" "$COUNTL_SOURCE_DIR/packaging/debian/changelog"
+  gzip -dc "$root/usr/share/doc/countl/changelog.gz" | head -1 | grep -q "^countl ($COUNTL_VERSION) " ||
+    fail "the changelog's latest entry is not for version $COUNTL_VERSION"
 
+  # The licence: the machine-readable copyright file carries the very text
+  # of LICENSE.
+  local copyright="$root/usr/share/doc/countl/copyright"
+  head -1 "$copyright" | grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/$' ||
+    fail "the copyright file is not in the machine-readable format"
+  grep -q '^Files: \*$' "$copyright" || fail "the copyright file has no Files: * paragraph"
+  grep -q '^Copyright: 2026 the countl developers$' "$copyright" || fail "the copyright file names no holder"
+  local licence_text
+  # The stand-alone licence paragraph, with its continuation lines unfolded.
+  licence_text=$(awk 'on { print; next } previous == "" && $0 == "License: Expat" { on = 1 } { previous = $0 }' \
+    "$copyright" | sed 's/^ //; s/^\.$//')
+  [ "$licence_text" = "$(tail -n +5 "$COUNTL_SOURCE_DIR/LICENSE")" ] ||
+    fail "the licence in the copyright file differs from LICENSE"
+  grep -q '^Copyright (c) 2026 the countl developers$' "$COUNTL_SOURCE_DIR/LICENSE" || fail "LICENSE names no holder"
+
+  # The packaged program is stripped and still counts.
+  has_section "$root/usr/bin/countl" .symtab && fail "the packaged program keeps its symbol table"
+  has_section "$root/usr/bin/countl" .debug_info && fail "the packaged program keeps its debugging information"
   check_first_run "$root/usr/bin/countl" package
+}
+
+# Lintian, the Debian package checker, finds no error and no warning in
+# either package; the one override it needs is shipped, explained, and used.
+test_lintian() {
+  [ "$COUNTL_SANITIZE" = 0 ] || skip "the sanitizer build is never packaged for release"
+  need lintian
+  make_packages "$scratch/package"
+  local packages=("$deb")
+  [ -n "$ddeb" ] && packages+=("$ddeb")
+  local status=0
+  lintian --fail-on error,warning "${packages[@]}" >"$scratch/lintian.out" 2>&1 || status=$?
+  grep -v '^running with root privileges' "$scratch/lintian.out" >"$scratch/lintian.txt" || true
+  [ "$status" -eq 0 ] || fail "lintian (status $status):"$'\n'"$(cat "$scratch/lintian.txt")"
+  ! grep -E '^[EW]: ' "$scratch/lintian.txt" || fail "lintian reports:"$'\n'"$(cat "$scratch/lintian.txt")"
+  # Once more with the overridden tags shown: each one is used.
+  lintian --show-overrides "${packages[@]}" >"$scratch/lintian.out" 2>&1 ||
+    fail "lintian --show-overrides failed:"$'\n'"$(cat "$scratch/lintian.out")"
+  ! grep -E 'unused-override|mismatched-override' "$scratch/lintian.out" ||
+    fail "an override does not match:"$'\n'"$(cat "$scratch/lintian.out")"
+  if [ "$COUNTL_STATIC_PIE" = 1 ]; then
+    grep -q '^O: countl: shared-library-lacks-prerequisites \[usr/bin/countl\]' "$scratch/lintian.out" ||
+      fail "the override for the static PIE was not used:"$'\n'"$(cat "$scratch/lintian.out")"
+    # Each override is preceded by a comment that says why.
+    local overrides
+    overrides=$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/lintian/overrides/countl)
+    awk '/^#/ { comment = 1; next } /^[^[:space:]]/ { if (!comment) bad = 1; comment = 0 } END { exit bad }' \
+      <<<"$overrides" || fail "an override without a comment:"$'\n'"$overrides"
+  fi
+}
+
+# The stripped program of the package makes a report; the debug package's
+# file, found by the program's build id, resolves it to the failed check.
+test_debug() {
+  [ "$COUNTL_DEBUG_INFO" = 1 ] || skip "a build without debugging information makes no debug package"
+  need dpkg-deb readelf addr2line setsid
+  make_packages "$scratch/package"
+  [ "$(dpkg-deb -f "$ddeb" Package)" = countl-dbgsym ] || fail "the debug package is '$(dpkg-deb -f "$ddeb" Package)'"
+  [ "$(dpkg-deb -f "$ddeb" Depends)" = "countl (= $COUNTL_VERSION)" ] ||
+    fail "the debug package depends on '$(dpkg-deb -f "$ddeb" Depends)'"
+  local root="$scratch/root"
+  dpkg-deb -x "$deb" "$root" && dpkg-deb -x "$ddeb" "$root" || fail "dpkg-deb -x failed"
+  local program="$root/usr/bin/countl"
+  has_section "$program" .symtab && fail "the packaged program is not stripped"
+
+  local build_id
+  build_id=$(LC_ALL=C readelf -n "$program" | sed -n 's/^ *Build ID: \([0-9a-f]*\)$/\1/p')
+  [ -n "$build_id" ] || fail "the packaged program has no build id"
+  local debug_file="$root/usr/lib/debug/.build-id/${build_id:0:2}/${build_id:2}.debug"
+  [ -f "$debug_file" ] || fail "no debug file for build id $build_id:"$'\n'"$(dpkg-deb -c "$ddeb")"
+  # Everything else in the debug package: its link to countl's documents.
+  [ "$(readlink "$root/usr/share/doc/countl-dbgsym")" = countl ] || fail "the debug package has no documents link"
+  (cd "$root" && dpkg-deb --ctrl-tarfile "$ddeb" | tar -xO ./md5sums | md5sum -c --quiet) ||
+    fail "the debug package's md5sums do not match its files"
+
+  local work="$scratch/work"
+  mkdir "$work"
+  : >"$work/countl.cfg"
+  run_detached "$work" "$program"
+  [ "$run_status" -eq 106 ] || fail "empty countl.cfg: exit status $run_status, expected 106"
+  local locations
+  locations=$(grep -a -o '^  0x[0-9A-F]*' "$scratch/run.out") || fail "no locations in the report: $run_out"
+  # The stripped program alone knows no line; its debug file does.
+  [ "$(addr2line -e "$program" $locations | sort -u)" = "??:0" ] ||
+    fail "the stripped program resolves locations by itself"
+  local lines
+  mapfile -t lines < <(addr2line -f -C -e "$debug_file" $locations)
+  [ "${#lines[@]}" -eq 4 ] || fail "addr2line gave"$'\n'"$(printf '%s\n' "${lines[@]}")"
+  [ "${lines[0]}" = MainProgram ] || fail "the check resolves to function '${lines[0]}', expected MainProgram"
+  [[ ${lines[1]} =~ ^(.*/counter/main_program\.cpp):([0-9]+)$ ]] ||
+    fail "the check resolves to '${lines[1]}', expected a line of counter/main_program.cpp"
+  local source_line
+  source_line=$(sed -n "${BASH_REMATCH[2]}p" "$COUNTL_SOURCE_DIR/counter/main_program.cpp")
+  [[ $source_line == *"CheckIo();"* ]] || fail "the check resolves to line ${BASH_REMATCH[2]}: '$source_line'"
+  [ "${lines[2]}" = main ] || fail "the dump line resolves to '${lines[2]}', expected the start-up code's main"
+
+  # Installed, the debug package needs no path: addr2line finds its file by
+  # the build id below /usr/lib/debug. Seen in a mount namespace of its own,
+  # with the scratch root's debug directory over the system's.
+  if [ -d /usr/lib/debug ] && unshare -m true 2>/dev/null; then
+    local by_itself
+    # shellcheck disable=SC2016
+    by_itself=$(unshare -m sh -c 'mount --bind "$1" /usr/lib/debug && shift && addr2line -f -C -e "$@"' \
+      sh "$root/usr/lib/debug" "$program" $locations) || fail "addr2line in a mount namespace failed"
+    [ "$by_itself" = "$(printf '%s\n' "${lines[@]}")" ] ||
+      fail "with the debug package in place, addr2line -e the program gives"$'\n'"$by_itself"
+  fi
+}
+
+# Two builds of the same sources, each in a fresh build directory of its
+# own, packaged with the same SOURCE_DATE_EPOCH: the same bytes.
+test_reproducible() {
+  [ "$COUNTL_SANITIZE" = 0 ] || skip "the sanitizer build is never packaged for release"
+  need dpkg
+  local cache="$COUNTL_BUILD_DIR/CMakeCache.txt"
+  setting() { sed -n "s/^$1:[A-Z]*=//p" "$cache"; }
+  local options=(-G "$(setting CMAKE_GENERATOR)" -DCMAKE_BUILD_TYPE="$(setting CMAKE_BUILD_TYPE)"
+    -DCMAKE_C_COMPILER="$(setting CMAKE_C_COMPILER)" -DCMAKE_CXX_COMPILER="$(setting CMAKE_CXX_COMPILER)"
+    -DCOUNTL_STATIC="$(setting COUNTL_STATIC)" -DCOUNTL_TESTS=OFF)
+  local epoch=1766361600 # 2025-12-22 00:00 UTC
+  local build
+  local -a made
+  for build in one two; do
+    "$CMAKE_COMMAND" -S "$COUNTL_SOURCE_DIR" -B "$scratch/build-$build" "${options[@]}" >"$scratch/configure.log" 2>&1 ||
+      fail "configuring build $build failed:"$'\n'"$(cat "$scratch/configure.log")"
+    "$CMAKE_COMMAND" --build "$scratch/build-$build" -j 2 --target countl countl_release_files \
+      >"$scratch/build.log" 2>&1 || fail "build $build failed:"$'\n'"$(tail -30 "$scratch/build.log")"
+    COUNTL_BUILD_DIR="$scratch/build-$build" make_packages "$scratch/packages-$build" SOURCE_DATE_EPOCH=$epoch
+    made+=("$deb" "$ddeb")
+  done
+  cmp "${made[0]}" "${made[2]}" ||
+    fail "the two builds give different $(basename "${made[0]}"):"$'\n'"$(diff <(dpkg-deb -I "${made[0]}") \
+      <(dpkg-deb -I "${made[2]}"); diff <(dpkg-deb -c "${made[0]}") <(dpkg-deb -c "${made[2]}"))"
+  if [ -n "${made[1]}" ]; then
+    cmp "${made[1]}" "${made[3]}" || fail "the two builds give different $(basename "${made[1]}")"
+  fi
+  # The time in the package is the one asked for.
+  [ "$(TZ=UTC0 ar tv "${made[0]}" | awk 'NR == 1 { print $4, $5, $7 }')" = "Dec 22 2025" ] ||
+    fail "the package's members do not carry SOURCE_DATE_EPOCH: $(ar tv "${made[0]}")"
+}
+
+# Every source file that git tracks starts with its licence line, and the
+# script that puts it there does so in the comment of each kind of file,
+# once, keeping "#!" lines first and modes as they were.
+test_spdx() {
+  need git
+  git -C "$COUNTL_SOURCE_DIR" rev-parse --git-dir >/dev/null 2>&1 || skip "the sources are not a git checkout"
+  local script="$COUNTL_SOURCE_DIR/tools/spdx-lines.sh"
+  bash "$script" --check >"$scratch/spdx.out" 2>&1 ||
+    fail "source files without the licence line:"$'\n'"$(cat "$scratch/spdx.out")"
+
+  # The script on a repository of its own, with a file of every kind.
+  local repo="$scratch/repo"
+  mkdir -p "$repo/tools" "$repo/man" "$repo/sub" "$repo/fuzz/corpus/x" "$repo/packaging/debian"
+  cp "$script" "$repo/tools/"
+  printf 'int main() {}\n' >"$repo/a.cpp"
+  printf '#pragma once\n' >"$repo/sub/b.h"
+  printf '# x86 comment\n\tret\n' >"$repo/c.S"
+  printf '// arm comment\n\tret\n' >"$repo/d.S"
+  printf 'project(x)\n' >"$repo/CMakeLists.txt"
+  printf '#!/bin/sh\necho hi\n' >"$repo/e.sh"
+  printf '#!/usr/bin/env python3\nprint(1)\n' >"$repo/f.py"
+  printf '#!/usr/bin/env bash\ntrue\n' >"$repo/run"
+  printf "'\\\\\" t\n.TH X 1\n" >"$repo/man/x.1"
+  printf 'notes\n' >"$repo/README.md"
+  printf '12\r\n' >"$repo/fuzz/corpus/x/case"
+  printf 'Format: x\n' >"$repo/packaging/debian/copyright"
+  chmod 755 "$repo/e.sh" "$repo/run"
+  (cd "$repo" && git init -q && git add -A) || fail "git init failed"
+  (cd "$repo" && bash tools/spdx-lines.sh --check >/dev/null 2>&1) && fail "--check passes files without the line"
+  (cd "$repo" && bash tools/spdx-lines.sh >/dev/null) || fail "the script failed"
+  local line='SPDX-License-Identifier: MIT'
+  local -A want=(
+    [a.cpp]="// $line"$'\n''int main() {}'
+    [sub/b.h]="// $line"$'\n''#pragma once'
+    [c.S]="# $line"$'\n''# x86 comment'$'\n\t''ret'
+    [d.S]="// $line"$'\n''// arm comment'$'\n\t''ret'
+    [CMakeLists.txt]="# $line"$'\n''project(x)'
+    [e.sh]='#!/bin/sh'$'\n'"# $line"$'\n''echo hi'
+    [f.py]='#!/usr/bin/env python3'$'\n'"# $line"$'\n''print(1)'
+    [run]='#!/usr/bin/env bash'$'\n'"# $line"$'\n''true'
+    [man/x.1]="'\\\" t"$'\n'".\\\" $line"$'\n''.TH X 1'
+    [README.md]='notes'
+    [fuzz/corpus/x/case]=$'12\r'
+    [packaging/debian/copyright]='Format: x'
+  )
+  local file
+  for file in "${!want[@]}"; do
+    [ "$(cat "$repo/$file")" = "${want[$file]}" ] ||
+      fail "the script made $file"$'\n'"$(cat "$repo/$file")"$'\n'"expected"$'\n'"${want[$file]}"
+  done
+  [ "$(stat -c %a "$repo/e.sh" "$repo/run" "$repo/a.cpp" | tr '\n' ' ')" = "755 755 644 " ] ||
+    fail "the script changed file modes"
+  (cd "$repo" && bash tools/spdx-lines.sh --check) || fail "--check fails after the script ran"
+  (cd "$repo" && git add -A && git -c user.name=test -c user.email=test@example.org commit -qm one && bash tools/spdx-lines.sh >/dev/null && git diff --quiet) ||
+    fail "a second run changed files:"$'\n'"$(cd "$repo" && git diff)"
 }
 
 case ${1:-} in
   install) test_install ;;
   manpage) test_manpage ;;
   package) test_package ;;
-  *) fail "usage: $0 install|manpage|package" ;;
+  lintian) test_lintian ;;
+  debug) test_debug ;;
+  reproducible) test_reproducible ;;
+  spdx) test_spdx ;;
+  *) fail "usage: $0 install|manpage|package|lintian|debug|reproducible|spdx" ;;
 esac

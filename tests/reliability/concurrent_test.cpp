@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Eight series of runs at once in one directory, with a reader beside them
 // that opens the file through the runtime. Nothing guards the read, add and
 // write sequence of a run against another run, so updates may be lost; an

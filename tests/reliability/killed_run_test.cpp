@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs killed with SIGKILL at random moments. A run never empties the file:
 // the new count is written over the old one in place and the rest is cut
 // off only at the close, and a file the run creates gets its name only with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A reader that takes no lock, as `cat` in a loop does, beside a thousand
 // runs: since no run empties the file, no read finds it empty. A read that
 // meets a write in progress may see the first bytes of the new line over the

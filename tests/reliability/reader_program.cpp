@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reads "countl.cfg" in the current directory through the runtime, again
 // and again, while counter runs update it beside this program. Each opening
 // either is refused (32, a counter run holds the file) or finds the whole

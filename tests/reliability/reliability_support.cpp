@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/reliability/reliability_support.h"
 #include "tests/support/test_support.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Starting counter runs for the reliability tests: many, fast, each one
 // watched so that a run that hangs is caught and stopped.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Long series of runs in one directory: the count goes up by one each run,
 // and nothing is left behind, neither in the directory nor in TMPDIR, nor
 // a descriptor, nor a changed terminal mode.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A small program on the runtime for the terminal tests: its first argument
 // picks what it puts on the screen, through the console or the services.
 //   text HEX...      the bytes given in hexadecimal, through OutputChannel,

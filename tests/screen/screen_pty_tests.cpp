@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The terminal back end against a pseudo-terminal this test drives itself:
 // a terminal that never answers the cursor question, and one that answers
 // with typed keys around the answer.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The terminal back end against a real terminal emulator: tmux on a
 // pseudo-terminal, running the screen probe program.
 #include "tests/screen/tmux_session.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The screen device's pieces in-process: the code page, key decoding, the
 // cursor report parser and the services on the in-memory screen.
 #include "tests/support/screen_text.h"

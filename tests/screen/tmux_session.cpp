@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/screen/tmux_session.h"
 
 #include "tests/support/test_support.h"

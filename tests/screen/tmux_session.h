@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A tmux server of its own for one test: a window of a fixed size whose
 // pane runs a shell script once the window is ready, and ways to read the
 // pane and to wait for conditions with a bounded deadline.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The record's layout, CopyToNulText and FillFindRecord on their own.
 #include "lifetime/lifetime.h"
 #include "lookup/search.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DOS wildcard matching of names.
 #include "platform/host_find.h"
 

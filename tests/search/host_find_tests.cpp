@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The host's find-first services on real files: DosFindFirst (level 1) and
 // function 4Eh of the system call.
 #include "platform/host_find.h"

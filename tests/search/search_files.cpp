@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/search/search_files.h"
 
 #include "tests/support/test_support.h"

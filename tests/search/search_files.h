@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Real files for the search tests: contents, DOS attributes in
 // user.DOSATTRIB, permissions and local modification times. A helper that
 // cannot do its work fails the running test.

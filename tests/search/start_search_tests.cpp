@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // StartSearch on both platform paths: DosFindFirst in Os2 mode, function 4Eh
 // in Dos and Dpmi modes, on real files in the current directory.
 #include "lifetime/lifetime.h"

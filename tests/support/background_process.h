@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A program kept running beside a test: started with a pipe on its
 // standard input and output, stopped by closing its input.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/support/run_error_report.h"
 
 #include "tests/support/test_support.h"

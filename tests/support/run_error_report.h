@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading a run-time error report as the tests see it on standard output.
 #pragma once
 

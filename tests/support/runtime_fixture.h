@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A fixture for in-process tests of the runtime: the fake platform (faults
 // off), the runtime initialised as at start-up, and a scratch directory.
 #pragma once

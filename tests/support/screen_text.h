@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The in-memory screen's rows as text, for tests that look at what was written.
 #pragma once
 

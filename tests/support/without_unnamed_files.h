@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A process that cannot make unnamed files, as on a file system without
 // them: from the call on, every open with O_TMPFILE fails with EOPNOTSUPP,
 // in this process and in every program it starts. For a child process only.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Disk channels on real files: binding, opening, closing, sharing, the
 // standard handles and the states a failure leaves.
 #include "tests/support/runtime_fixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The retry after "too many open files": against the process's real handle
 // limit, and with the platform's answers chosen.
 #include "tests/support/runtime_fixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Channels over memory for tests of the formatted operations: an input slot
 // that hands out a text in chunks of a chosen size, and an output slot that
 // records what it was handed.

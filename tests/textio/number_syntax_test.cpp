@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The integer text format: TextToInteger and FormatDecimal.
 #include "textio/formatted_io.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading integers and skipping to the line end, over data delivered in
 // chunks of every size, so that tokens and CR LF pairs split across fills.
 #include "tests/textio/memory_channel.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writing texts, integers and line ends into a channel's buffer, and when
 // the buffer is handed out.
 #include "tests/textio/memory_channel.h"
