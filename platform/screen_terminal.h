@@ -35,6 +35,7 @@ bool TakeTerminal(int terminal);
 bool TerminalHeld();
 void OweAnswer();   // a cursor question went out
 void AnswerTaken(); // its answer came in
+bool AnswersOwed();
 // Whether a stopped run was continued since the last call.
 bool TakeResumed();
 // Bytes read from the terminal that were typed input, for giving back.

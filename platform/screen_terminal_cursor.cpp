@@ -115,14 +115,21 @@ bool AwaitAnswer(ScreenDevice& screen, timespec deadline, const sigset_t& waitMa
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         if (n <= 0) break;
         count += static_cast<std::size_t>(n);
-        const CursorReport report = FindCursorReport(got, count);
-        if (report.Found) {
+        CursorReport report = FindCursorReport(got, count);
+        while (report.Found) {
+            // After a stop the question went out again, and only the last
+            // answer tells where the cursor is now.
             KeepForGivingBack(got, report.Start);
-            KeepForGivingBack(got + report.End, count - report.End);
             AnswerTaken();
             row = report.Row;
             column = report.Column;
-            return true;
+            for (std::size_t i = report.End; i < count; ++i) got[i - report.End] = got[i];
+            count -= report.End;
+            if (!AnswersOwed()) {
+                KeepForGivingBack(got, count);
+                return true;
+            }
+            report = FindCursorReport(got, count);
         }
         // Keep what cannot belong to the answer, making room for the rest.
         KeepForGivingBack(got, report.Start);

@@ -273,6 +273,8 @@ void AnswerTaken()
     if (Hold.AnswersOwed > 0) Hold.AnswersOwed = Hold.AnswersOwed - 1;
 }
 
+bool AnswersOwed() { return Hold.AnswersOwed > 0; }
+
 bool TakeResumed()
 {
     const bool resumed = Hold.Resumed != 0;
