@@ -150,17 +150,15 @@ void ShowTerminalCells(ScreenDevice& screen, std::uint16_t row, std::uint16_t co
 // A window as wide as the screen scrolls on the terminal itself, inside a
 // scroll region; the fill's background is set first, so the uncovered lines
 // take it. A narrower window is drawn again from the cells. Drawn
-// relatively, a scroll of the whole screen is the line end that follows
-// it (the terminal scrolls by itself when its cursor is at the bottom), so
-// only the place of the terminal's cursor moves up with the text; a part
-// of the screen cannot be found on the terminal and is not shown.
+// relatively, the scroll is the line end that follows it (the terminal
+// scrolls its whole lines by itself when its cursor is at the bottom), so
+// only the place of the terminal's cursor moves up with the text, when it
+// lies in the rows scrolled; nothing else can be found on the terminal.
 void ShowTerminalScroll(ScreenDevice& screen, std::uint16_t top, std::uint16_t left, std::uint16_t bottom,
                         std::uint16_t right, std::uint16_t lines, ScreenCell fill)
 {
     if (!screen.CursorKnown) {
-        if (top == 0 && left == 0 && bottom + 1 == screen.Rows && right + 1 == screen.Columns) {
-            screen.RealRow -= lines;
-        }
+        if (screen.RealRow >= top && screen.RealRow <= bottom) screen.RealRow -= lines;
         return;
     }
     if (!MayWrite(screen)) return;
