@@ -254,6 +254,7 @@ void ReleaseTerminalScreen(ScreenDevice& screen)
 {
     sigset_t previous;
     BlockTerminalSignals(previous);
+    AwaitOwedAnswers(previous);
     GiveTerminalBack(screen);
     ForgetTerminalHold();
     RestoreSignalMask(previous);

@@ -36,6 +36,9 @@ bool TerminalHeld();
 void OweAnswer();   // a cursor question went out
 void AnswerTaken(); // its answer came in
 bool AnswersOwed();
+// At the run's end: waits, a bounded time after the question, for an
+// answer still owed, with the signal mask `waitMask` while it waits.
+void AwaitOwedAnswers(const sigset_t& waitMask);
 // Whether a stopped run was continued since the last call.
 bool TakeResumed();
 // Bytes read from the terminal that were typed input, for giving back.

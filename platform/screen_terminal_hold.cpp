@@ -36,12 +36,18 @@ constexpr std::size_t HandledCount = std::size(EndingSignals) + 1; // and SIGTST
 
 constexpr std::size_t GiveBackBytesMax = 512;
 
+// How long after its question an answer is still waited for when the run
+// ends: a slow link's answer that misses the wait for drawing is then
+// still taken rather than left for the shell.
+constexpr long LateAnswerMilliseconds = 1000;
+
 struct TerminalHold {
     int Terminal = -1;
     int LockHandle = -1; // the terminal's own device, for the lock between runs
     volatile sig_atomic_t Held = 0;
     volatile sig_atomic_t AnswersOwed = 0;
     volatile sig_atomic_t Resumed = 0;
+    timespec LateAnswerDeadline{};
     TerminalMode Saved{};
     std::uint8_t Back[GiveBackBytesMax]{};
     volatile std::size_t BackCount = 0;
@@ -266,7 +272,26 @@ bool TakeTerminal(int terminal)
 
 bool TerminalHeld() { return Hold.Held != 0; }
 
-void OweAnswer() { Hold.AnswersOwed = Hold.AnswersOwed + 1; }
+void OweAnswer()
+{
+    Hold.AnswersOwed = Hold.AnswersOwed + 1;
+    clock_gettime(CLOCK_MONOTONIC, &Hold.LateAnswerDeadline);
+    Hold.LateAnswerDeadline.tv_sec += LateAnswerMilliseconds / 1000;
+}
+
+void AwaitOwedAnswers(const sigset_t& waitMask)
+{
+    while (Hold.Held != 0 && Hold.AnswersOwed > 0) {
+        const long left = MillisecondsUntil(Hold.LateAnswerDeadline);
+        if (left <= 0) return;
+        pollfd wanted{Hold.Terminal, POLLIN, 0};
+        const timespec wait{left / 1000, (left % 1000) * 1000000L};
+        const int ready = ppoll(&wanted, 1, &wait, &waitMask);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) return;
+        TakeOwedAnswers();
+    }
+}
 
 void AnswerTaken()
 {

@@ -3,7 +3,7 @@
 // it.
 //   pty-trials signal NAME PROGRAM COUNT   NAME: INT TERM HUP TSTP
 //   pty-trials two PROGRAM COUNT           two copies at once
-//   pty-trials late PROGRAM                an answer after 1.5 s
+//   pty-trials late PROGRAM [ARG...]       an answer after 0.75 s and after 1.2 s
 //   pty-trials type-ahead PROGRAM          keys typed before and during the run
 // The program runs in a fresh directory each time.
 #include "tests/screen/pty_harness.h"
@@ -119,15 +119,18 @@ int main(int argc, char** argv)
         return 0;
     }
     if (what == "late") {
-        testsupport::ScratchDirectory dir;
-        PtyScenario s;
-        s.Program = {argv[2]};
-        s.Directory = dir.Path();
-        s.AnswerAfterMilliseconds = 1200;
-        s.ShellPauseMilliseconds = 600;
-        const PtyOutcome o = RunPtyScenario(s);
-        std::printf("late answer: status %d, left for the next program [%s], screen [%s]\n",
-                    o.Statuses.empty() ? -1 : o.Statuses[0], Visible(o.LeftOver).c_str(), Visible(o.Screen).c_str());
+        for (int after : {750, 1200}) {
+            testsupport::ScratchDirectory dir;
+            PtyScenario s;
+            s.Program.assign(argv + 2, argv + argc);
+            s.Directory = dir.Path();
+            s.AnswerAfterMilliseconds = after;
+            s.ShellPauseMilliseconds = 1500;
+            const PtyOutcome o = RunPtyScenario(s);
+            std::printf("answer after %d ms: status %d after %.2f s, left for the next program [%s], echoed %s\n", after,
+                        o.Statuses.empty() ? -1 : o.Statuses[0], o.Seconds.empty() ? -1.0 : o.Seconds[0],
+                        Visible(o.LeftOver).c_str(), o.Screen.find("^[") != std::string::npos ? "yes" : "no");
+        }
         return 0;
     }
     if (what == "type-ahead") {

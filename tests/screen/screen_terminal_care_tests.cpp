@@ -55,6 +55,21 @@ void ExpectTerminalAsFound(const PtyOutcome& o, LateAnswers late = LateAnswers::
     EXPECT_EQ(o.LeftOver.find('\x1b'), std::string::npos) << o.LeftOver;
 }
 
+// Whether the bytes name a screen position (ESC [ row ; column H) or
+// scroll a region: what a run must not do when it does not know where the
+// cursor is.
+bool PlacesAbsolutely(const std::string& screen)
+{
+    for (std::size_t at = screen.find("\x1b["); at != std::string::npos; at = screen.find("\x1b[", at + 1)) {
+        std::size_t end = at + 2;
+        while (end < screen.size() && (std::isdigit(static_cast<unsigned char>(screen[end])) || screen[end] == ';')) {
+            ++end;
+        }
+        if (end < screen.size() && std::strchr("HfrS", screen[end]) != nullptr) return true;
+    }
+    return false;
+}
+
 // 1. Signals while the terminal is held for the answer.
 
 struct SignalCase {
@@ -232,12 +247,25 @@ TEST(LateAnswer, IsTakenAndDroppedBeforeTheTerminalIsGivenBack)
     EXPECT_EQ(o.LeftOver, "");
 }
 
-TEST(LateAnswer, ComingWhileTheRunEndsIsNotLeftForTheShell)
+TEST(LateAnswer, IsStillAwaitedForABoundedTimeWhenTheRunEnds)
 {
     ScratchDirectory dir;
     PtyScenario s = Counter(dir);
-    s.AnswerAfterMilliseconds = 1200; // after the run has ended
-    s.ShellPauseMilliseconds = 1500;
+    s.AnswerAfterMilliseconds = 750; // after the wait for drawing
+    s.ShellPauseMilliseconds = 1000;
+    const PtyOutcome o = RunPtyScenario(s);
+    ExpectTerminalAsFound(o);
+    EXPECT_EQ(o.LeftOver, "");
+    EXPECT_FALSE(PlacesAbsolutely(o.Screen)) << o.Screen;
+    EXPECT_EQ(ReadFile(dir / "countl.cfg"), "1\r\n");
+}
+
+TEST(LateAnswer, LaterThanTheRunAndItsBoundReachesTheShell)
+{
+    ScratchDirectory dir;
+    PtyScenario s = Counter(dir);
+    s.AnswerAfterMilliseconds = 1400; // after the run has ended
+    s.ShellPauseMilliseconds = 1700;
     const PtyOutcome o = RunPtyScenario(s);
     ASSERT_EQ(o.Statuses.size(), 1u);
     EXPECT_EQ(o.Statuses[0], 0);
@@ -300,21 +328,6 @@ INSTANTIATE_TEST_SUITE_P(PushBack, TypedBeforeTheAnswer,
                          [](const auto& c) { return std::string(c.param.Name); });
 
 // 6. No answer, or no question: drawn where the terminal's cursor is.
-
-// Whether the bytes name a screen position (ESC [ row ; column H) or
-// scroll a region: what a run must not do when it does not know where the
-// cursor is.
-bool PlacesAbsolutely(const std::string& screen)
-{
-    for (std::size_t at = screen.find("\x1b["); at != std::string::npos; at = screen.find("\x1b[", at + 1)) {
-        std::size_t end = at + 2;
-        while (end < screen.size() && (std::isdigit(static_cast<unsigned char>(screen[end])) || screen[end] == ';')) {
-            ++end;
-        }
-        if (end < screen.size() && std::strchr("HfrS", screen[end]) != nullptr) return true;
-    }
-    return false;
-}
 
 TEST(NoAnswer, DrawsRelativelyWithoutJumping)
 {
