@@ -2,6 +2,7 @@
 
 #include "tests/support/test_support.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -258,6 +259,9 @@ PtyOutcome RunPtyScenario(const PtyScenario& s)
                 }
             }
         }
+        // What falls due together goes out in the order it was meant for.
+        std::stable_sort(pending.begin(), pending.end(),
+                         [](const Pending& a, const Pending& b) { return a.At < b.At; });
         for (auto it = pending.begin(); it != pending.end();) {
             if (now >= it->At) {
                 WriteAll(master, it->Bytes);

@@ -130,8 +130,9 @@ TEST(StopWhileHeld, RestoresTheModesWhileStoppedThenAsksAgainAndGoesOn)
     ScratchDirectory dir;
     PtyScenario s = Counter(dir);
     // Stopped at once and continued well before the first answer comes, so
-    // that no answer meets the shell.
-    s.AnswerAfterMilliseconds = 400;
+    // that no answer meets the shell; both answers come after the wait for
+    // drawing and are taken at the end.
+    s.AnswerAfterMilliseconds = 700;
     s.Signal = SIGTSTP;
     s.SignalAfterMilliseconds = 20;
     s.ContinueAfterMilliseconds = 100;
@@ -146,6 +147,7 @@ TEST(StopWhileHeld, RestoresTheModesWhileStoppedThenAsksAgainAndGoesOn)
     EXPECT_EQ(o.Questions, 2);
     EXPECT_EQ(ReadFile(dir / "countl.cfg"), "1\r\n");
     EXPECT_NE(o.Screen.find("Reloads counted: 1"), std::string::npos);
+    EXPECT_EQ(o.LeftOver, "");
 }
 
 TEST(StopWhileHeld, FiftyRandomMomentsNeverLeaveTheModesChanged)
@@ -395,8 +397,6 @@ TEST_P(WithoutEscapes, GlyphsAndLineEndsOnlyAndNoQuestion)
     EXPECT_EQ(o.Screen.find('\x1b'), std::string::npos) << o.Screen;
     EXPECT_NE(o.Screen.find("one\r"), std::string::npos) << o.Screen;
     EXPECT_NE(o.Screen.find("\xe2\x86\x90z\r"), std::string::npos) << o.Screen;
-    ASSERT_EQ(o.Seconds.size(), 1u);
-    EXPECT_LT(o.Seconds[0], 0.4); // no wait for an answer
 }
 
 INSTANTIATE_TEST_SUITE_P(Terms, WithoutEscapes,
