@@ -2,10 +2,16 @@
 // The emx system-call entry: DOS-style function numbers in AH, or in AX for
 // sub-functions and the emx functions 7Fxxh.
 #include "platform/host_internal.h"
+#include "platform/screen_device.h"
 
 #include <unistd.h>
 
-void HostExit(Registers& registers) { _exit(LowByte(registers.Eax)); }
+void HostExit(Registers& registers)
+{
+    // The terminal goes back to the user as it was found.
+    ReleaseScreenForExit();
+    _exit(LowByte(registers.Eax));
+}
 
 void HostSystemCall(Registers& registers)
 {

@@ -35,11 +35,18 @@ ScreenDevice& OpenScreen()
 
 void CloseScreen()
 {
-    if (Screen.Kind == ScreenKind::Terminal) close(Screen.Terminal);
+    if (Screen.Kind == ScreenKind::Terminal) {
+        ReleaseTerminalScreen(Screen);
+        close(Screen.Terminal);
+    }
     Screen.Kind = ScreenKind::Unopened;
     Screen.PendingCount = 0;
     Screen.QueuedKeyCount = 0;
-    Screen.TerminalSilent = false;
+}
+
+void ReleaseScreenForExit()
+{
+    if (Screen.Kind == ScreenKind::Terminal) ReleaseTerminalScreen(Screen);
 }
 
 void ScreenLearnCursor(std::uint16_t& row, std::uint16_t& column)

@@ -17,10 +17,16 @@ struct ScreenCell {
     std::uint8_t Attribute;
 };
 
-// The screen the console can address: its window corners pack a row and a
-// column into one byte each, so neither count goes beyond 256.
-constexpr std::uint16_t ScreenRowsMax = 256;
-constexpr std::uint16_t ScreenColumnsMax = 256;
+// The screen the BIOS can describe: rows and columns are bytes in its
+// registers and its data area, so neither count goes beyond 256 in the DOS
+// and DPMI personalities.
+constexpr std::uint16_t BiosRowsMax = 256;
+constexpr std::uint16_t BiosColumnsMax = 256;
+// The largest screen of cells kept. The OS/2 services count in 16 bits and
+// take the terminal's real size up to this; a terminal larger still is
+// drawn on relatively beyond it.
+constexpr std::uint16_t ScreenRowsMax = 1024;
+constexpr std::uint16_t ScreenColumnsMax = 1024;
 // A screen whose size cannot be learnt is the PC's usual one.
 constexpr std::uint16_t ScreenRowsDefault = 25;
 constexpr std::uint16_t ScreenColumnsDefault = 80;
@@ -50,8 +56,19 @@ struct ScreenDevice {
     std::uint16_t CursorColumn;
 
     // Terminal only.
-    int Terminal;         // the handle of /dev/tty
-    bool TerminalSilent;  // it did not answer a cursor question: track the cursor here
+    int Terminal;          // the handle of /dev/tty
+    bool Escapes;          // TERM names a terminal that takes escape sequences
+    bool Muted;            // a background run with tostop set: nothing is written
+    // Whether CursorRow and CursorColumn are where the terminal's cursor
+    // is. When they are not (no answer, no question, or a cursor beyond
+    // what the services can address), the cursor the services report is
+    // one of this program's own, and output is drawn relative to where the
+    // terminal's cursor really is: RealRow and RealColumn say where that is
+    // in the services' coordinates (RealColumn == Columns: just past the
+    // right edge, the terminal's own wrap still to come).
+    bool CursorKnown;
+    int RealRow;
+    int RealColumn;
     std::uint8_t Pending[PendingInputBytes];
     std::size_t PendingCount;
 
@@ -83,8 +100,11 @@ struct ScreenBackEnd {
 extern const ScreenBackEnd MemoryScreenBackEnd; // screen_memory.cpp
 extern const ScreenBackEnd TerminalBackEnd;     // screen_terminal.cpp
 
-// Opens the user's terminal as the screen; false when there is none.
+// Opens the user's terminal as the screen, asking it where its cursor is;
+// false when there is none.
 bool OpenTerminalScreen(ScreenDevice& screen); // screen_terminal.cpp
+// Gives the terminal back as it was found (see ReleaseScreenForExit).
+void ReleaseTerminalScreen(ScreenDevice& screen); // screen_terminal.cpp
 
 // The device, opened on first use: the terminal, or else the in-memory screen.
 ScreenDevice& OpenScreen();
@@ -114,7 +134,7 @@ inline ScreenCell& CellAt(ScreenDevice& screen, std::uint16_t row, std::uint16_t
 void BlankCells(ScreenDevice& screen);
 
 // The in-memory screen, for a process without a terminal and for tests:
-// `rows` by `columns` (clamped to the limits above) of blanks in attribute
+// `rows` by `columns` (each clamped to 256, as a BIOS screen) of blanks in attribute
 // 7, the cursor in the upper-left corner, no keys queued.
 void UseMemoryScreen(std::uint16_t rows, std::uint16_t columns);
 // Queues a key for the in-memory screen's keyboard. With none queued, a
@@ -123,3 +143,7 @@ void UseMemoryScreen(std::uint16_t rows, std::uint16_t columns);
 void QueueMemoryKey(ScreenKey key);
 // Forgets the device: the next use opens it anew.
 void CloseScreen();
+// Gives the terminal back as it was found before the process ends: an
+// answer still owed is taken if it has come, the mode is restored, and
+// bytes typed meanwhile go back to the terminal's input.
+void ReleaseScreenForExit();

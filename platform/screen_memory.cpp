@@ -46,8 +46,8 @@ void UseMemoryScreen(std::uint16_t rows, std::uint16_t columns)
 {
     CloseScreen();
     Screen.Kind = ScreenKind::Memory;
-    Screen.Rows = Clamp(rows, ScreenRowsMax);
-    Screen.Columns = Clamp(columns, ScreenColumnsMax);
+    Screen.Rows = Clamp(rows, BiosRowsMax);
+    Screen.Columns = Clamp(columns, BiosColumnsMax);
     Screen.CursorRow = 0;
     Screen.CursorColumn = 0;
     BlankCells(Screen);

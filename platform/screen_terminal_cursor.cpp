@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
 // Asking the terminal where its cursor is: the device status request
-// ESC [ 6 n, answered by ESC [ row ; column R. The terminal is in raw mode
-// only while the answer is awaited, so that it is neither echoed nor held
-// back for a whole line. Whatever else arrives meanwhile is typed input and
-// is kept for the keyboard. A terminal that does not answer within about a
-// second is not asked again: the cursor is then tracked from what this
-// program placed.
+// ESC [ 6 n, answered by ESC [ row ; column R. It is asked once, when the
+// screen is opened, and the cursor is tracked from what this program
+// places after that. The terminal is held in raw mode from the question
+// until the answer, so that the answer is neither echoed nor left for the
+// next program; bytes typed meanwhile are given back. When no answer has
+// come within the wait, the run goes on drawing relatively, still holding
+// the terminal, and the answer is taken when it gives the terminal back.
 #include "platform/screen_terminal.h"
 
 #include <cerrno>
@@ -15,17 +16,12 @@
 
 namespace {
 
-constexpr long AnswerWaitMilliseconds = 1000;
+// Long enough for a slow remote link's round trip; a later answer is still
+// taken before the terminal is given back.
+constexpr long AnswerWaitMilliseconds = 500;
 constexpr std::uint8_t Escape = 0x1B;
 
 bool IsDigit(std::uint8_t byte) { return byte >= '0' && byte <= '9'; }
-
-long MillisecondsSince(const timespec& start)
-{
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
-}
 
 // Reads the number at `i`; false when there is none or it runs off the end.
 bool ReadNumber(const std::uint8_t* bytes, std::size_t count, std::size_t& i, unsigned& value, bool& partial)
@@ -70,52 +66,85 @@ void Send(int terminal, const char* bytes, std::size_t count)
     }
 }
 
-// Waits for the answer, keeping everything else. The wait is a poll with
-// the time left rather than the raw mode's read timer: a signal restarts an
-// interrupted read with its whole timer again, and the DOS personality's
-// clock ticks far more often than once a second.
-bool AwaitAnswer(ScreenDevice& screen, unsigned& row, unsigned& column)
+timespec MillisecondsFromNow(long milliseconds)
+{
+    timespec at{};
+    clock_gettime(CLOCK_MONOTONIC, &at);
+    at.tv_sec += milliseconds / 1000;
+    at.tv_nsec += (milliseconds % 1000) * 1000000L;
+    if (at.tv_nsec >= 1000000000L) {
+        at.tv_sec += 1;
+        at.tv_nsec -= 1000000000L;
+    }
+    return at;
+}
+
+long MillisecondsUntil(const timespec& deadline)
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (deadline.tv_sec - now.tv_sec) * 1000 + (deadline.tv_nsec - now.tv_nsec) / 1000000;
+}
+
+// Waits for the answer until `deadline`, signals unblocked only while
+// waiting. The terminal's handle does not block, so a read never waits
+// whatever another process does with the terminal's mode meanwhile. A run
+// stopped and continued in the foreground asks again, since the screen
+// has changed meanwhile.
+bool AwaitAnswer(ScreenDevice& screen, timespec deadline, const sigset_t& waitMask, unsigned& row,
+                 unsigned& column)
 {
     std::uint8_t got[128];
     std::size_t count = 0;
-    timespec start{};
-    clock_gettime(CLOCK_MONOTONIC, &start);
     for (;;) {
-        const long left = AnswerWaitMilliseconds - MillisecondsSince(start);
+        if (TakeResumed()) {
+            if (!TerminalHeld()) return false;
+            KeepForGivingBack(got, count);
+            count = 0;
+            Send(screen.Terminal, "\x1b[6n", 4);
+            OweAnswer();
+            deadline = MillisecondsFromNow(AnswerWaitMilliseconds);
+        }
+        const long left = MillisecondsUntil(deadline);
         if (left <= 0) break;
         pollfd wanted{screen.Terminal, POLLIN, 0};
-        const int ready = poll(&wanted, 1, static_cast<int>(left));
+        const timespec wait{left / 1000, (left % 1000) * 1000000L};
+        const int ready = ppoll(&wanted, 1, &wait, &waitMask);
         if (ready < 0 && errno == EINTR) continue;
         if (ready <= 0) break;
         const ssize_t n = read(screen.Terminal, got + count, sizeof got - count);
-        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         if (n <= 0) break;
         count += static_cast<std::size_t>(n);
-        const CursorReport report = FindCursorReport(got, count);
-        if (report.Found) {
-            KeepPendingInput(screen, got, report.Start);
-            KeepPendingInput(screen, got + report.End, count - report.End);
+        CursorReport report = FindCursorReport(got, count);
+        while (report.Found) {
+            // After a stop the question went out again, and only the last
+            // answer tells where the cursor is now.
+            KeepForGivingBack(got, report.Start);
+            AnswerTaken();
             row = report.Row;
             column = report.Column;
-            return true;
+            for (std::size_t i = report.End; i < count; ++i) got[i - report.End] = got[i];
+            count -= report.End;
+            if (!AnswersOwed()) {
+                KeepForGivingBack(got, count);
+                return true;
+            }
+            report = FindCursorReport(got, count);
         }
         // Keep what cannot belong to the answer, making room for the rest.
-        KeepPendingInput(screen, got, report.Start);
+        KeepForGivingBack(got, report.Start);
         for (std::size_t i = report.Start; i < count; ++i) got[i - report.Start] = got[i];
         count -= report.Start;
         if (count == sizeof got) {
-            KeepPendingInput(screen, got, count);
+            KeepForGivingBack(got, count);
             count = 0;
         }
     }
-    KeepPendingInput(screen, got, count);
+    // A piece of the answer stays with the answer still owed.
+    const CursorReport rest = FindCursorReport(got, count);
+    KeepForGivingBack(got, rest.Start);
     return false;
-}
-
-std::uint16_t OnScreen(unsigned position, std::uint16_t size)
-{
-    if (position == 0) return 0;
-    return static_cast<std::uint16_t>(position > size ? size - 1 : position - 1);
 }
 
 } // namespace
@@ -134,28 +163,36 @@ CursorReport FindCursorReport(const std::uint8_t* bytes, std::size_t count)
 
 void AskTerminalCursor(ScreenDevice& screen)
 {
-    if (screen.TerminalSilent) return;
-    // A program in the background must not change the terminal's mode
-    // under the foreground job, nor read its input: it would be stopped
-    // for trying. It tracks the cursor instead.
-    if (tcgetpgrp(screen.Terminal) != getpgrp()) {
-        screen.TerminalSilent = true;
-        return;
-    }
-    TerminalMode saved{};
-    if (!EnterRawMode(screen.Terminal, saved)) {
-        screen.TerminalSilent = true;
-        return;
-    }
-    Send(screen.Terminal, "\x1b[6n", 4);
+    screen.CursorKnown = false;
+    // A terminal without escape sequences has no question to answer; a
+    // program in the background must not change the terminal's mode under
+    // the foreground job, nor read its input.
+    if (!screen.Escapes || screen.Muted || tcgetpgrp(screen.Terminal) != getpgrp()) return;
+    sigset_t previous;
+    BlockTerminalSignals(previous);
+    // One wait covers both another run's question and this one's.
+    const timespec deadline = MillisecondsFromNow(AnswerWaitMilliseconds);
     unsigned row = 0;
     unsigned column = 0;
-    const bool answered = AwaitAnswer(screen, row, column);
-    LeaveRawMode(screen.Terminal, saved);
-    if (!answered) {
-        screen.TerminalSilent = true;
-        return;
+    bool answered = false;
+    if (!LockTerminal(screen.Terminal, deadline, previous)) {
+        // Another run holds the terminal: this one draws relatively.
+    } else if (!TakeTerminal(screen.Terminal)) {
+        GiveTerminalBack(screen);
+    } else {
+        if (TerminalInputWaiting(screen.Terminal)) {
+            // Typed-ahead input is left where it is, for the next program.
+            GiveTerminalBack(screen);
+        } else {
+            Send(screen.Terminal, "\x1b[6n", 4);
+            OweAnswer();
+            answered = AwaitAnswer(screen, deadline, previous, row, column);
+            if (answered) GiveTerminalBack(screen);
+        }
     }
-    screen.CursorRow = OnScreen(row, screen.Rows);
-    screen.CursorColumn = OnScreen(column, screen.Columns);
+    RestoreSignalMask(previous);
+    if (!answered || row == 0 || column == 0 || row > screen.Rows || column > screen.Columns) return;
+    screen.CursorKnown = true;
+    screen.CursorRow = static_cast<std::uint16_t>(row - 1);
+    screen.CursorColumn = static_cast<std::uint16_t>(column - 1);
 }

@@ -22,23 +22,26 @@ void DropPending(ScreenDevice& screen, std::size_t count)
 }
 
 // Reads what the terminal has within `milliseconds` (-1: as long as it
-// takes); false when nothing came.
+// takes); false when nothing came. The terminal is held in raw mode only
+// for the wait, and a run stopped meanwhile takes it again when continued.
 bool ReadMore(ScreenDevice& screen, int milliseconds)
 {
     if (screen.PendingCount == PendingInputBytes) return false;
-    TerminalMode saved{};
-    if (!EnterRawMode(screen.Terminal, saved)) return false;
+    sigset_t previous;
+    BlockTerminalSignals(previous);
     ssize_t n = 0;
-    for (;;) {
+    while (TakeTerminal(screen.Terminal)) {
         pollfd wanted{screen.Terminal, POLLIN, 0};
-        const int ready = poll(&wanted, 1, milliseconds);
+        const timespec wait{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
+        const int ready = ppoll(&wanted, 1, milliseconds < 0 ? nullptr : &wait, &previous);
         if (ready < 0 && errno == EINTR) continue;
         if (ready <= 0) break;
         n = read(screen.Terminal, screen.Pending + screen.PendingCount, PendingInputBytes - screen.PendingCount);
-        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         break;
     }
-    LeaveRawMode(screen.Terminal, saved);
+    GiveTerminalBack(screen);
+    RestoreSignalMask(previous);
     if (n <= 0) return false;
     screen.PendingCount += static_cast<std::size_t>(n);
     return true;

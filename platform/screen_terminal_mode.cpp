@@ -32,3 +32,15 @@ void LeaveRawMode(int terminal, const TerminalMode& saved)
     while (ioctl(terminal, TCSETS, &mode) != 0 && errno == EINTR) {
     }
 }
+
+bool TerminalStopsBackgroundWrites(int terminal)
+{
+    termios mode{};
+    return ioctl(terminal, TCGETS, &mode) == 0 && (mode.c_lflag & TOSTOP) != 0;
+}
+
+bool TerminalInputWaiting(int terminal)
+{
+    int count = 0;
+    return ioctl(terminal, FIONREAD, &count) == 0 && count > 0;
+}

@@ -10,7 +10,10 @@
 //   keys             reads keys until Enter; writes "CC SS" lines to handle 1
 //                    (and "ready" to handle 2 first)
 //   text-keys HEX    text, then keys
+//   linger MS HEX    the bytes, then a pause of MS milliseconds before the end
 //   mode             writes the screen size and the delay loop count to handle 1
+//   services         writes the size and the cursor the platform's services
+//                    report (the OS/2 ones in Os2 mode, the BIOS ones else)
 #include "console/console.h"
 #include "lifetime/lifetime.h"
 #include "platform/platform.h"
@@ -18,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 
 namespace {
 
@@ -91,6 +95,29 @@ extern "C" [[gnu::noinline]] void MainProgram()
             WriteHandle(1, line);
             if (key.Character == 13) break;
         }
+    } else if (std::strcmp(what, "linger") == 0) {
+        ShowHex(Argument(3));
+        usleep(static_cast<useconds_t>(std::atoi(Argument(2))) * 1000);
+    } else if (std::strcmp(what, "services") == 0) {
+        char line[96];
+        if (PlatformMode == PlatformKind::Os2) {
+            VioModeInfo mode{};
+            mode.Length = sizeof mode;
+            VioGetMode(&mode, 0);
+            std::uint16_t row = 0;
+            std::uint16_t column = 0;
+            VioGetCurPos(&row, &column, 0);
+            std::snprintf(line, sizeof line, "columns %u rows %u cursor %u %u\n", unsigned{mode.Columns},
+                          unsigned{mode.Rows}, unsigned{row}, unsigned{column});
+        } else {
+            Registers r;
+            r.Eax = 0x0300;
+            VideoInterrupt(r);
+            const auto* rowsMinusOne = reinterpret_cast<const volatile std::uint8_t*>(LowMemoryAddress + 0x484);
+            std::snprintf(line, sizeof line, "columns %u rows %u cursor %u %u\n", unsigned{ScreenColumns},
+                          *rowsMinusOne + 1u, unsigned{HighByte(r.Edx)}, unsigned{LowByte(r.Edx)});
+        }
+        WriteHandle(1, line);
     } else if (std::strcmp(what, "mode") == 0) {
         char line[96];
         std::snprintf(line, sizeof line, "columns %u rows %u mode %u loops %d\n", unsigned{ScreenColumns},

@@ -54,6 +54,8 @@ PtyRun RunOnPty(const std::vector<std::string>& arguments, const std::string& st
     if (pid == 0) {
         const int out = open(stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(out, 1);
+        // The question is asked only of a terminal that takes escape sequences.
+        setenv("TERM", "xterm", 1);
         std::vector<std::string> args = {BuiltProgram("screen-probe-os2")};
         args.insert(args.end(), arguments.begin(), arguments.end());
         std::vector<char*> raw;

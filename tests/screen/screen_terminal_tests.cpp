@@ -98,4 +98,62 @@ TEST_F(TerminalTest, KeysAreDecodedAndTheTerminalModeIsRestored)
     EXPECT_EQ(ReadFile(Dir / "after"), ReadFile(Dir / "before"));
 }
 
+// Without knowing where the cursor is (here: a run in the background,
+// which asks nothing), the line goes where the terminal's cursor is, with
+// the terminal's own line ends: right after the text before it.
+TEST_F(TerminalTest, BackgroundRunDrawsWhereTheCursorIs)
+{
+    TmuxSession tmux(Name(), 80, 24, Dir.Path(),
+                     "set -m\nclear\necho one\n" + ShellQuote(BuiltProgram("countl")) + " & wait\necho two\n");
+    ASSERT_TRUE(tmux.WaitUntilDone());
+    const auto lines = tmux.Lines();
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "one");
+    EXPECT_EQ(lines[1], "Reloads counted: 1");
+    EXPECT_EQ(ReadFile(Dir / "countl.cfg"), "1\r\n");
+}
+
+TEST_F(TerminalTest, DumbTerminalGetsTheLineAtTheCursor)
+{
+    TmuxSession tmux(Name(), 80, 24, Dir.Path(),
+                     Prelude(2) + "TERM=dumb " + Probe() + " text " + Hex("dumb\r\n") + "\necho after\n");
+    ASSERT_TRUE(tmux.WaitUntilDone());
+    const auto lines = tmux.Lines();
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(lines[1], "before 1");
+    EXPECT_EQ(lines[2], "dumb");
+    EXPECT_EQ(lines[3], "after");
+}
+
+// A 300-column pane with text up to column 270. The OS/2 services report
+// the real size, so the run starts at the real cursor; the BIOS ones end at
+// 256 columns, and the run draws relatively at the terminal's cursor.
+TEST_F(TerminalTest, WidePaneOs2StartsAtTheRealCursor)
+{
+    TmuxSession tmux(Name(), 300, 20, Dir.Path(),
+                     "clear\nprintf '%0270d' 0\n" + Probe() + " services >services\nprintf '\\r\\n%0270d' 0\n" +
+                         Probe() + " text " + Hex("R") + "\n");
+    ASSERT_TRUE(tmux.WaitUntilDone());
+    EXPECT_EQ(ReadFile(Dir / "services"), "columns 300 rows 20 cursor 0 270\n");
+    const auto lines = tmux.Lines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[1], std::string(270, '0') + "R");
+}
+
+TEST_F(TerminalTest, WidePaneDosDrawsRelativelyBeyondTheBiosColumns)
+{
+    TmuxSession tmux(Name(), 300, 20, Dir.Path(),
+                     "clear\nprintf '%0270d' 0\n" + Probe("dos") + " text " + Hex("Reloads counted: 1\r\n") +
+                         "\nprintf '%0290d' 0\n" + Probe("dpmi") + " text " + Hex("0123456789AB\r\n") +
+                         "\necho end\n");
+    ASSERT_TRUE(tmux.WaitUntilDone());
+    const auto lines = tmux.Lines();
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(lines[0], std::string(270, '0') + "Reloads counted: 1");
+    // The terminal wraps at its own right edge.
+    EXPECT_EQ(lines[1], std::string(290, '0') + "0123456789");
+    EXPECT_EQ(lines[2], "AB");
+    EXPECT_EQ(lines[3], "end");
+}
+
 } // namespace

@@ -1,0 +1,171 @@
+// Repeated pseudo-terminal trials of one program, for figures rather than
+// for pass or fail: how often a run leaves the terminal worse than it found
+// it.
+//   pty-trials signal NAME PROGRAM COUNT   NAME: INT TERM HUP TSTP
+//   pty-trials two PROGRAM COUNT           two copies at once
+//   pty-trials late PROGRAM [ARG...]       an answer after 0.75 s and after 1.2 s
+//   pty-trials type-ahead PROGRAM          keys typed before and during the run
+// The program runs in a fresh directory each time.
+#include "tests/screen/pty_harness.h"
+#include "tests/support/test_support.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <algorithm>
+#include <random>
+#include <string>
+
+using testsupport::PtyOutcome;
+using testsupport::PtyScenario;
+
+namespace {
+
+std::string Visible(const std::string& bytes)
+{
+    std::string text;
+    for (unsigned char c : bytes) {
+        if (c < 32 || c >= 127) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            text += hex;
+        } else {
+            text += static_cast<char>(c);
+        }
+    }
+    return text;
+}
+
+int SignalNamed(const std::string& name)
+{
+    if (name == "INT") return SIGINT;
+    if (name == "TERM") return SIGTERM;
+    if (name == "HUP") return SIGHUP;
+    if (name == "TSTP") return SIGTSTP;
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 3) return 2;
+    const std::string what = argv[1];
+    std::mt19937 random(std::random_device{}());
+    if (what == "signal" && argc == 5) {
+        const int sig = SignalNamed(argv[2]);
+        const int count = std::atoi(argv[4]);
+        int changed = 0, wrongStatus = 0, unfinished = 0, changedWhileStopped = 0;
+        for (int i = 0; i < count; ++i) {
+            testsupport::ScratchDirectory dir;
+            PtyScenario s;
+            s.Program = {argv[3]};
+            s.Directory = dir.Path();
+            // A late answer or none, the signal at a random moment around it.
+            s.AnswerAfterMilliseconds = std::uniform_int_distribution<int>(-1, 3)(random) * 150;
+            s.Signal = sig;
+            s.SignalAfterMilliseconds = std::uniform_int_distribution<int>(0, 700)(random);
+            const PtyOutcome o = RunPtyScenario(s);
+            const bool modeChanged = o.ModeAfter != o.ModeBefore;
+            bool stoppedChanged = false;
+            for (const auto& m : o.ModesWhileStopped) stoppedChanged = stoppedChanged || m != o.ModeBefore;
+            const int expected = sig == SIGTSTP ? 0 : 128 + sig;
+            // A run that ended before the signal came exits 0.
+            const bool statusOk = o.Statuses.size() == 1 && (o.Statuses[0] == expected || o.Statuses[0] == 0);
+            changed += modeChanged;
+            changedWhileStopped += stoppedChanged;
+            wrongStatus += !statusOk;
+            unfinished += !o.Finished;
+            if (std::getenv("PTY_TRIALS_VERBOSE") != nullptr && (modeChanged || stoppedChanged || !statusOk || !o.Finished)) {
+                std::printf("  trial %d: answer %d ms, signal at %d ms: status %d, before %s after %s\n", i,
+                            s.AnswerAfterMilliseconds, s.SignalAfterMilliseconds,
+                            o.Statuses.empty() ? -1 : o.Statuses[0], o.ModeBefore.c_str(), o.ModeAfter.c_str());
+            }
+        }
+        std::printf("SIG%s: modes changed after %d/%d, while stopped %d/%d, wrong status %d/%d, unfinished %d/%d\n",
+                    argv[2], changed, count, changedWhileStopped, count, wrongStatus, count, unfinished, count);
+        return 0;
+    }
+    if (what == "two" && argc == 4) {
+        const int count = std::atoi(argv[3]);
+        int damaged = 0, changed = 0, echoed = 0, slow = 0, unfinished = 0;
+        double longest = 0;
+        for (int i = 0; i < count; ++i) {
+            testsupport::ScratchDirectory dir;
+            PtyScenario s;
+            s.Program = {argv[2]};
+            s.Copies = 2;
+            s.Directory = dir.Path();
+            s.AnswerAfterMilliseconds = std::uniform_int_distribution<int>(0, 40)(random);
+            s.DeadlineSeconds = 30;
+            const PtyOutcome o = RunPtyScenario(s);
+            const bool c = o.ModeAfter != o.ModeBefore;
+            const bool e = o.Screen.find("^[[") != std::string::npos;
+            bool s5 = false;
+            for (double t : o.Seconds) {
+                s5 = s5 || t > 5;
+                longest = t > longest ? t : longest;
+            }
+            changed += c;
+            echoed += e;
+            slow += s5;
+            unfinished += !o.Finished;
+            damaged += c || e || s5 || !o.Finished;
+        }
+        std::printf("two runs: damaged %d/%d (modes changed %d, answer echoed %d, a run over 5 s %d, unfinished %d), "
+                    "longest run %.2f s\n",
+                    damaged, count, changed, echoed, slow, unfinished, longest);
+        return 0;
+    }
+    if (what == "late") {
+        for (int after : {750, 1200}) {
+            testsupport::ScratchDirectory dir;
+            PtyScenario s;
+            s.Program.assign(argv + 2, argv + argc);
+            s.Directory = dir.Path();
+            s.AnswerAfterMilliseconds = after;
+            s.ShellPauseMilliseconds = 1500;
+            const PtyOutcome o = RunPtyScenario(s);
+            std::printf("answer after %d ms: status %d after %.2f s, left for the next program [%s], echoed %s\n", after,
+                        o.Statuses.empty() ? -1 : o.Statuses[0], o.Seconds.empty() ? -1.0 : o.Seconds[0],
+                        Visible(o.LeftOver).c_str(), o.Screen.find("^[") != std::string::npos ? "yes" : "no");
+        }
+        return 0;
+    }
+    if (what == "type-ahead") {
+        testsupport::ScratchDirectory dir;
+        PtyScenario s;
+        s.Program = {argv[2]};
+        s.Directory = dir.Path();
+        s.AnswerAfterMilliseconds = 100;
+        s.Keys = {{-1, "ahead"}};
+        PtyOutcome o = RunPtyScenario(s);
+        std::printf("type-ahead: status %d, questions %d, next program reads [%s] (typed before the run: [ahead])\n",
+                    o.Statuses.empty() ? -1 : o.Statuses[0], o.Questions, Visible(o.LeftOver).c_str());
+        s.Keys = {{20, "during"}};
+        o = RunPtyScenario(s);
+        std::printf("type-ahead: status %d, questions %d, next program reads [%s] (typed before the answer: [during])\n",
+                    o.Statuses.empty() ? -1 : o.Statuses[0], o.Questions, Visible(o.LeftOver).c_str());
+        return 0;
+    }
+    if (what == "dumb" || what == "unset" || what == "background") {
+        testsupport::ScratchDirectory dir;
+        PtyScenario s;
+        s.Program = {argv[2]};
+        s.Directory = dir.Path();
+        if (what == "dumb") s.Term = "dumb";
+        if (what == "unset") s.Term = nullptr;
+        if (what == "background") {
+            s.Background = true;
+            s.Tostop = true;
+        }
+        const PtyOutcome o = RunPtyScenario(s);
+        std::printf("%s: status %d after %.2f s, questions %d, stops %d, escapes %zu, screen [%s]\n", what.c_str(),
+                    o.Statuses.empty() ? -1 : o.Statuses[0], o.Seconds.empty() ? -1.0 : o.Seconds[0], o.Questions,
+                    o.Stops, static_cast<std::size_t>(std::count(o.Screen.begin(), o.Screen.end(), '\x1b')),
+                    Visible(o.Screen).c_str());
+        return 0;
+    }
+    return 2;
+}
