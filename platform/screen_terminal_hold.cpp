@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Holding the terminal in raw mode, and giving it back as it was found:
 // from the program's own path, at its end, or from a signal that ends or
 // stops it while the terminal is held.

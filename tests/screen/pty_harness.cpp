@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/screen/pty_harness.h"
 
 #include "tests/support/test_support.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A pseudo-terminal that plays the user's terminal and shell for programs
 // under test: it answers the cursor question after a chosen delay or never,
 // types keys at chosen moments, sends signals, and runs the programs as a

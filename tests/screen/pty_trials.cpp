@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Repeated pseudo-terminal trials of one program, for figures rather than
 // for pass or fail: how often a run leaves the terminal worse than it found
 // it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The terminal is never left worse than it was found: runs on a
 // pseudo-terminal that this test plays, answering the cursor question late
 // or never, typing keys, sending signals, running two copies at once, in
