@@ -27,6 +27,12 @@ constexpr std::uint16_t BiosColumnsMax = 256;
 // drawn on relatively beyond it.
 constexpr std::uint16_t ScreenRowsMax = 1024;
 constexpr std::uint16_t ScreenColumnsMax = 1024;
+// The console that writes on this screen keeps its window's corners in a
+// byte each, so no window reaches a column beyond 256 whatever the services
+// report. On a wider terminal the screen is drawn on relatively, as beyond
+// the BIOS's edge: the line then goes on to the terminal's own right edge
+// instead of wrapping at the window's.
+constexpr std::uint16_t WindowColumnsMax = 256;
 // A screen whose size cannot be learnt is the PC's usual one.
 constexpr std::uint16_t ScreenRowsDefault = 25;
 constexpr std::uint16_t ScreenColumnsDefault = 80;

@@ -167,7 +167,10 @@ void AskTerminalCursor(ScreenDevice& screen)
     // A terminal without escape sequences has no question to answer; a
     // program in the background must not change the terminal's mode under
     // the foreground job, nor read its input.
-    if (!screen.Escapes || screen.Muted || tcgetpgrp(screen.Terminal) != getpgrp()) return;
+    // A terminal wider than any window is drawn on relatively, so where
+    // its cursor is would be of no use.
+    if (!screen.Escapes || screen.Muted || screen.Columns > WindowColumnsMax) return;
+    if (tcgetpgrp(screen.Terminal) != getpgrp()) return;
     sigset_t previous;
     BlockTerminalSignals(previous);
     // One wait covers both another run's question and this one's.

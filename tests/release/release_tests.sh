@@ -213,8 +213,8 @@ test_manpage() {
   for phrase in 'countl - count how many times it has been run' 'countl.cfg' 'CR LF' '2000000000' \
       'Reloads counted: ' '/dev/tty' 'never to standard output' "default colours" '--help' '--version' \
       'Runtime error 106 at 0x' 'report.txt' 'addr2line -f -C -e' 'countl-dbgsym' '/usr/lib/debug/.build-id/' \
-      'Build ID' 'countl-dos' 'countl-dpmi' 'not installed' 'reads no environment variables' 'TZ' '/etc/localtime' 'TERM=dumb' \
-      'ESC [6n' 'one second' 'background' 'same moment' "tr -d '\\r'" \
+      'Build ID' 'countl-dos' 'countl-dpmi' 'not installed' 'reads no environment variable but TERM' 'TZ' '/etc/localtime' 'unset, empty or dumb' \
+      'ESC [ 6 n' 'half a second' 'background' 'stty tostop' 'TIOCSTI' 'stty sane' 'same moment' "tr -d '\\r'" \
       'addr2line(1), flock(1), readelf(1), tty(4), cron(8)' "countl $COUNTL_VERSION"; do
     grep -qF -- "$phrase" "$scratch/page.txt" || fail "the rendered page does not mention '$phrase'"
   done

@@ -411,7 +411,9 @@ INSTANTIATE_TEST_SUITE_P(Terms, WithoutEscapes,
 struct SizeCase {
     const char* Name;
     const char* Program;
+    std::uint16_t Columns;
     const char* Expected;
+    int Questions;
 };
 
 class LargeTerminal : public ::testing::TestWithParam<SizeCase> {};
@@ -422,20 +424,24 @@ TEST_P(LargeTerminal, SizeAsThePersonalityCanDescribeIt)
     PtyScenario s = Counter(dir, GetParam().Program);
     s.Program.push_back("services");
     s.Rows = 300;
-    s.Columns = 300;
+    s.Columns = GetParam().Columns;
     s.AnswerRow = 280;
     s.AnswerColumn = 1;
     const PtyOutcome o = RunPtyScenario(s);
     ExpectTerminalAsFound(o);
     EXPECT_EQ(ReadFile(dir / "out-0"), GetParam().Expected);
+    EXPECT_EQ(o.Questions, GetParam().Questions);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Personalities, LargeTerminal,
-    ::testing::Values(SizeCase{"Os2", "screen-probe-os2", "columns 300 rows 300 cursor 279 0\n"},
+    ::testing::Values(SizeCase{"Os2", "screen-probe-os2", 200, "columns 200 rows 300 cursor 279 0\n", 1},
+                      // Wider than any console window: drawn on relatively, so the terminal is not asked
+                      // and the cursor is the run's own, at the bottom.
+                      SizeCase{"Os2Wide", "screen-probe-os2", 300, "columns 300 rows 300 cursor 299 0\n", 0},
                       // Row 279 lies beyond the BIOS's 256 rows: the cursor is the run's own, at the bottom.
-                      SizeCase{"Dos", "screen-probe-dos", "columns 80 rows 256 cursor 255 0\n"},
-                      SizeCase{"Dpmi", "screen-probe-dpmi", "columns 80 rows 256 cursor 255 0\n"}),
+                      SizeCase{"Dos", "screen-probe-dos", 300, "columns 80 rows 256 cursor 255 0\n", 1},
+                      SizeCase{"Dpmi", "screen-probe-dpmi", 300, "columns 80 rows 256 cursor 255 0\n", 1}),
     [](const auto& c) { return std::string(c.param.Name); });
 
 } // namespace

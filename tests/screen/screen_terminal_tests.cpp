@@ -125,19 +125,23 @@ TEST_F(TerminalTest, DumbTerminalGetsTheLineAtTheCursor)
     EXPECT_EQ(lines[3], "after");
 }
 
-// A 300-column pane with text up to column 270. The OS/2 services report
-// the real size, so the run starts at the real cursor; the BIOS ones end at
-// 256 columns, and the run draws relatively at the terminal's cursor.
-TEST_F(TerminalTest, WidePaneOs2StartsAtTheRealCursor)
+// A 300-column pane. The OS/2 services report its real size; no console
+// window reaches beyond 256 columns, so the line is drawn at the terminal's
+// own cursor and goes on to the terminal's right edge, wherever the cursor
+// stands, before or beyond column 256.
+TEST_F(TerminalTest, WidePaneOs2DrawsTheWholeLineAtTheRealCursor)
 {
+    const std::string countl = ShellQuote(BuiltProgram("countl"));
     TmuxSession tmux(Name(), 300, 20, Dir.Path(),
-                     "clear\nprintf '%0270d' 0\n" + Probe() + " services >services\nprintf '\\r\\n%0270d' 0\n" +
-                         Probe() + " text " + Hex("R") + "\n");
+                     "clear\n" + Probe() + " services >services\nprintf '%0250d' 0\n" + countl +
+                         "\nprintf '%0270d' 0\n" + countl + "\necho end\n");
     ASSERT_TRUE(tmux.WaitUntilDone());
-    EXPECT_EQ(ReadFile(Dir / "services"), "columns 300 rows 20 cursor 0 270\n");
+    EXPECT_EQ(ReadFile(Dir / "services").substr(0, 19), "columns 300 rows 20");
     const auto lines = tmux.Lines();
-    ASSERT_GE(lines.size(), 2u);
-    EXPECT_EQ(lines[1], std::string(270, '0') + "R");
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[0], std::string(250, '0') + "Reloads counted: 1");
+    EXPECT_EQ(lines[1], std::string(270, '0') + "Reloads counted: 2");
+    EXPECT_EQ(lines[2], "end");
 }
 
 TEST_F(TerminalTest, WidePaneDosDrawsRelativelyBeyondTheBiosColumns)
