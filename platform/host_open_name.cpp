@@ -51,6 +51,17 @@ bool GiveOwnerWriteBit(int fd, struct stat& status)
     return fchmod(fd, status.st_mode & 07777) == 0;
 }
 
+// The new file's handle once it has its owner's write bit; -1 with errno
+// set, and the handle closed, when it cannot be given it.
+int WithOwnerWriteBit(int fd, struct stat& status)
+{
+    if (GiveOwnerWriteBit(fd, status)) return fd;
+    const int error = errno;
+    close(fd);
+    errno = error;
+    return -1;
+}
+
 // A new file without a name: it gets the name with its first bytes (see
 // host_write_state.cpp), so that no one ever sees it empty, and it is locked
 // before anyone can see it at all. -1 with errno EOPNOTSUPP where the file
@@ -71,13 +82,7 @@ int CreateUnnamed(const char* path, int access, int lock, struct stat& status)
         return -1;
     }
     if (lock != 0) flock(fd, lock | LOCK_NB); // nobody else can see the file yet
-    if (!GiveOwnerWriteBit(fd, status)) {
-        const int error = errno;
-        close(fd);
-        errno = error;
-        return -1;
-    }
-    return fd;
+    return WithOwnerWriteBit(fd, status);
 }
 
 // Where unnamed files cannot be made: an exclusive create, which neither
@@ -86,13 +91,7 @@ int CreateExclusive(const char* path, int flags, struct stat& status)
 {
     const int fd = open(path, flags | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
     if (fd < 0) return -1;
-    if (!GiveOwnerWriteBit(fd, status)) {
-        const int error = errno;
-        close(fd);
-        errno = error;
-        return -1;
-    }
-    return fd;
+    return WithOwnerWriteBit(fd, status);
 }
 
 // `path` is a symbolic link: replaces it with what the link holds, when the
