@@ -182,6 +182,9 @@ TEST(TwoRuns, BothEndInBoundedTimeAndTheModesAreAsBefore)
     SCOPED_TRACE("random start " + std::to_string(start));
     for (int trial = 0; trial < 20; ++trial) {
         ScratchDirectory dir;
+        // A count already there: two first runs would race to create the
+        // file, which is the counter's matter, not the terminal's.
+        testsupport::WriteFile(dir / "countl.cfg", "41\r\n");
         PtyScenario s = Counter(dir);
         s.Copies = 2;
         // Every fourth trial the terminal does not answer at all.
