@@ -14,6 +14,7 @@
 #include <csignal>
 #include <cstring>
 #include <random>
+#include <ostream>
 #include <sstream>
 #include <string>
 
@@ -77,6 +78,9 @@ struct SignalCase {
     const char* Name;
     int Signal;
 };
+
+// Cases are shown by name, not as the bytes of their record.
+void PrintTo(const SignalCase& c, std::ostream* out) { *out << c.Name; }
 
 class SignalWhileHeld : public ::testing::TestWithParam<SignalCase> {};
 
@@ -304,6 +308,8 @@ struct PushBackCase {
     bool DropCapabilities; // run without CAP_SYS_ADMIN
 };
 
+void PrintTo(const PushBackCase& c, std::ostream* out) { *out << c.Name; }
+
 class TypedBeforeTheAnswer : public ::testing::TestWithParam<PushBackCase> {};
 
 TEST_P(TypedBeforeTheAnswer, ReachTheNextProgramWhereTheKernelAllows)
@@ -385,6 +391,8 @@ struct TermCase {
     const char* Term;
 };
 
+void PrintTo(const TermCase& c, std::ostream* out) { *out << c.Name; }
+
 class WithoutEscapes : public ::testing::TestWithParam<TermCase> {};
 
 TEST_P(WithoutEscapes, GlyphsAndLineEndsOnlyAndNoQuestion)
@@ -418,6 +426,8 @@ struct SizeCase {
     const char* Expected;
     int Questions;
 };
+
+void PrintTo(const SizeCase& c, std::ostream* out) { *out << c.Name; }
 
 class LargeTerminal : public ::testing::TestWithParam<SizeCase> {};
 
