@@ -54,6 +54,17 @@ protected:
         const RunResult r = RunProgram(argv, Work);
         ASSERT_EQ(r.ExitStatus, 0) << command[0] << ": " << r.Stderr;
     }
+    // In a forked child about to start a run: a session of its own, the
+    // standard handles on /dev/null, the work directory as its own.
+    void DetachIntoWork() const
+    {
+        setsid();
+        const int null = open("/dev/null", O_RDWR);
+        dup2(null, 0);
+        dup2(null, 1);
+        dup2(null, 2);
+        if (chdir(Work.c_str()) != 0) _exit(127);
+    }
     // A run that a hang cannot hold up for ever.
     RunResult RunBounded() { return RunProgram({"/usr/bin/timeout", "20", Program}, Work); }
 
@@ -226,12 +237,7 @@ TEST_P(CounterFileSafety, WithoutUnnamedFilesARefusedFirstWriteLeavesNoFileEithe
     auto runWithoutUnnamedFiles = [&](const std::string& prefix) {
         const pid_t pid = fork();
         if (pid == 0) {
-            setsid();
-            const int null = open("/dev/null", O_RDWR);
-            dup2(null, 0);
-            dup2(null, 1);
-            dup2(null, 2);
-            if (chdir(Work.c_str()) != 0) _exit(127);
+            DetachIntoWork();
             if (!RefuseUnnamedFiles()) _exit(126);
             execl("/bin/sh", "sh", "-c", (prefix + " exec \"$0\"").c_str(), Program.c_str(), static_cast<char*>(nullptr));
             _exit(127);
@@ -312,12 +318,7 @@ TEST_P(CounterFileSafety, ARunStartedWithTheTimerSignalBlockedEnds)
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-        setsid();
-        const int null = open("/dev/null", O_RDWR);
-        dup2(null, 0);
-        dup2(null, 1);
-        dup2(null, 2);
-        if (chdir(Work.c_str()) != 0) _exit(127);
+        DetachIntoWork();
         sigset_t blocked;
         sigemptyset(&blocked);
         sigaddset(&blocked, SIGALRM);
