@@ -3,8 +3,10 @@
 // disk channel beside what a C or C++ programmer would use instead, each
 // with a buffer of the channel's 256 bytes. Every case moves the same
 // million integers, one to a line, in the same bytes: the digits and CR LF.
-#include "console/console.h"
-#include "lifetime/lifetime.h"
+#include "console/console_internal.h"
+#include "lifetime/heap.h"
+#include "lifetime/startup_state.h"
+#include "lifetime/stops.h"
 #include "platform/screen_device.h"
 #include "platform/platform.h"
 #include "textio/formatted_io.h"
@@ -21,7 +23,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-extern MemoryLayoutTable ProgramLayout;
 
 namespace {
 

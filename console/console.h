@@ -4,49 +4,28 @@
 // screen at the cursor, never to handle 1.
 #pragma once
 
-#include "textio/text_channel.h"
-
 #include <cstdint>
 
-// Console state, set by InitialiseConsole and alive for the whole run.
-extern std::uint8_t CurrentAttribute;   // of written text and of blank fill
-extern std::uint16_t ScreenColumns;
-extern std::uint16_t ScreenRows;
-extern std::uint16_t ScreenMode;        // column code in bits 0-3, row code in bits 4-7
-extern std::uint16_t WindowTopLeft;     // column in the low byte, row in the high byte
-extern std::uint16_t WindowBottomRight; // the same, inclusive
-extern std::int32_t LoopsPerMillisecond;
-extern std::uint8_t PendingScanCode;    // of an extended key, for the next ReadKeyCode
-
-// Console channels take 128 of the record's 256 buffer bytes.
-constexpr std::int32_t ConsoleBufferBytes = 128;
-
-// The console module's initialiser, the module table's second entry.
+// The console module's initialiser, the module table's second entry: reads
+// the screen's size and takes over InputChannel and OutputChannel.
 void InitialiseConsole();
 
-// The console's slot set.
-void BindToConsole(TextChannel& channel);
-std::uint16_t ConsoleOpen(TextChannel& channel);
-std::uint16_t ConsoleTransfer(TextChannel& channel);
-std::uint16_t ConsoleClose(TextChannel& channel);
-void ConsoleWriteBuffer(TextChannel& channel);
-void ConsoleReadLine(TextChannel& channel);
-
-// Puts `count` bytes on the screen at the cursor, acting on backspace, tab,
-// carriage return and line feed, wrapping at the window's right edge and
-// scrolling the window at its bottom.
-void WriteToScreen(const std::uint8_t* text, std::uint16_t count);
-
-// Adapters over the OS/2 services (Os2 mode) and the BIOS (Dos and Dpmi).
-void QueryCursor(std::uint16_t& row, std::uint16_t& column);
-void PlaceCursor(std::uint16_t row, std::uint16_t column);
-void ScrollWindowUp(std::uint16_t top, std::uint16_t left, std::uint16_t bottom, std::uint16_t right,
-                    std::uint16_t lines, const std::uint8_t* cell);
-// Writes a run of characters at a position without moving the cursor.
-void WriteRun(const std::uint8_t* text, std::uint16_t length, std::uint16_t row, std::uint16_t column);
-std::uint8_t ReadKeyCode();
-
-// Dos mode's busy-loop delay, calibrated against the BIOS tick count.
+// The console's halves of the personalities: the OS/2 video, keyboard and
+// sleep services (Os2), the BIOS interrupts and a busy loop (Dos and Dpmi).
+void ReadScreenSizeOs2();
+void ReadScreenSizeBios();
 void CalibrateDelay();
-std::uint16_t ReadTickCount();
-void Delay(std::uint32_t milliseconds);
+void QueryCursorOs2(std::uint16_t& row, std::uint16_t& column);
+void QueryCursorBios(std::uint16_t& row, std::uint16_t& column);
+void PlaceCursorOs2(std::uint16_t row, std::uint16_t column);
+void PlaceCursorBios(std::uint16_t row, std::uint16_t column);
+void ScrollWindowUpOs2(std::uint16_t top, std::uint16_t left, std::uint16_t bottom, std::uint16_t right,
+                       std::uint16_t lines, const std::uint8_t* cell);
+void ScrollWindowUpBios(std::uint16_t top, std::uint16_t left, std::uint16_t bottom, std::uint16_t right,
+                        std::uint16_t lines, const std::uint8_t* cell);
+void WriteRunOs2(const std::uint8_t* text, std::uint16_t length, std::uint16_t row, std::uint16_t column);
+void WriteRunBios(const std::uint8_t* text, std::uint16_t length, std::uint16_t row, std::uint16_t column);
+void ReadKeyOs2(std::uint8_t& character, std::uint8_t& scanCode);
+void ReadKeyBios(std::uint8_t& character, std::uint8_t& scanCode);
+void DelayOs2(std::uint32_t milliseconds);
+void DelayBios(std::uint32_t milliseconds);

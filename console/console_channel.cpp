@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The console's slot set on a text channel.
-#include "console/console.h"
+#include "console/console_internal.h"
 
 #include "platform/platform.h"
 

@@ -1,10 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The millisecond delay. In Dos mode it is a busy loop whose length is
-// calibrated at start-up against the BIOS timer tick (about 55 ms); OS/2
-// sleeps instead.
-#include "console/console.h"
-
-#include "lifetime/lifetime.h"
+// calibrated at start-up against the BIOS timer tick (about 55 ms); in Dpmi
+// mode it waits whole ticks; OS/2 sleeps instead.
+#include "console/console_internal.h"
 #include "platform/platform.h"
 
 #include <climits>
@@ -53,12 +51,10 @@ void CalibrateDelay()
     }
 }
 
-void Delay(std::uint32_t milliseconds)
+void DelayOs2(std::uint32_t milliseconds) { DosSleep(milliseconds); }
+
+void DelayBios(std::uint32_t milliseconds)
 {
-    if (PlatformMode == PlatformKind::Os2) {
-        DosSleep(milliseconds);
-        return;
-    }
     if (LoopsPerMillisecond > 0) {
         Spin(std::int64_t{milliseconds} * LoopsPerMillisecond);
         return;

@@ -1,9 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The console module's initialiser: the screen's size and the window,
 // then the two standard channels taken over by the console's slots.
-#include "console/console.h"
-
-#include "lifetime/lifetime.h"
+#include "console/console_internal.h"
 #include "platform/platform.h"
 
 namespace {
@@ -40,6 +38,8 @@ std::uint16_t Usable(std::uint16_t count, std::uint16_t fallback)
     return count > CountMax ? CountMax : count;
 }
 
+} // namespace
+
 void ReadScreenSizeOs2()
 {
     VioModeInfo mode{};
@@ -53,7 +53,7 @@ void ReadScreenSizeOs2()
 void ReadScreenSizeBios()
 {
     Registers r;
-    r.Eax = 0x0F00;
+    r.Eax = FunctionRegister(VideoFunction::GetVideoMode);
     VideoInterrupt(r);
     const std::uint8_t videoMode = LowByte(r.Eax);
     const bool narrow = videoMode == 0 || videoMode == 1;
@@ -68,20 +68,14 @@ void ReadScreenSizeBios()
     ScreenRows = static_cast<std::uint16_t>(*rowsMinusOne + 1);
 }
 
-} // namespace
-
 void InitialiseConsole()
 {
     CurrentAttribute = 7;
-    if (PlatformMode == PlatformKind::Os2) {
-        ReadScreenSizeOs2();
-    } else {
-        ReadScreenSizeBios();
-    }
+    Personality->ReadScreenSize();
     ScreenMode = static_cast<std::uint16_t>(ScreenMode + RowCode(ScreenRows));
     WindowTopLeft = 0;
     WindowBottomRight = static_cast<std::uint16_t>(((ScreenRows - 1) << 8) | (ScreenColumns - 1));
-    if (PlatformMode == PlatformKind::Dos) CalibrateDelay();
+    if (Personality->CalibrateDelay != nullptr) Personality->CalibrateDelay();
     BindToConsole(InputChannel);
     InputChannel.Mode = ChannelMode::Input;
     BindToConsole(OutputChannel);

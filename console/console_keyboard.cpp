@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Keyboard input: key codes, and edited lines with echo for InputChannel.
-#include "console/console.h"
-
-#include "lifetime/lifetime.h"
+#include "console/console_internal.h"
 #include "platform/platform.h"
 
 namespace {
@@ -15,6 +13,24 @@ constexpr std::uint8_t GreyKey = 0xE0;
 
 } // namespace
 
+void ReadKeyOs2(std::uint8_t& character, std::uint8_t& scanCode)
+{
+    KeyInfo key{};
+    KbdCharIn(&key, 0, 0);
+    character = key.Character;
+    scanCode = key.ScanCode;
+    if (character == GreyKey && scanCode != 0) character = 0;
+}
+
+void ReadKeyBios(std::uint8_t& character, std::uint8_t& scanCode)
+{
+    Registers r;
+    r.Eax = FunctionRegister(KeyboardFunction::ReadKey);
+    KeyboardInterrupt(r);
+    character = LowByte(r.Eax);
+    scanCode = HighByte(r.Eax);
+}
+
 // An extended key is two codes: 0, then its scan code on the next call.
 std::uint8_t ReadKeyCode()
 {
@@ -25,19 +41,7 @@ std::uint8_t ReadKeyCode()
     }
     std::uint8_t character = 0;
     std::uint8_t scan = 0;
-    if (PlatformMode == PlatformKind::Os2) {
-        KeyInfo key{};
-        KbdCharIn(&key, 0, 0);
-        character = key.Character;
-        scan = key.ScanCode;
-        if (character == GreyKey && scan != 0) character = 0;
-    } else {
-        Registers r;
-        r.Eax = 0x0000;
-        KeyboardInterrupt(r);
-        character = LowByte(r.Eax);
-        scan = HighByte(r.Eax);
-    }
+    Personality->ReadKey(character, scan);
     if (character == 0) PendingScanCode = scan;
     return character;
 }

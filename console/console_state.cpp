@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The console's state: module globals, zero at load.
-#include "console/console.h"
+#include "console/console_internal.h"
 
 std::uint8_t CurrentAttribute;
 std::uint16_t ScreenColumns;

@@ -2,7 +2,7 @@
 // Text onto the screen. The driver keeps no cursor of its own: each call
 // starts from the platform's cursor, so text that reached the screen some
 // other way in between is written after, not over.
-#include "console/console.h"
+#include "console/console_internal.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // the count in decimal and CR LF.
 #include "counter/counter.h"
 #include "counter/counter_constants.h"
-#include "lifetime/lifetime.h"
+#include "lifetime/stops.h"
 #include "lookup/search.h"
 #include "textio/formatted_io.h"
 

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-// The counter run: read the count, keep it in range, add one, show it and
-// store it back. Every I/O statement is followed by its check; the first
-// failed check ends the run with the run-time error report.
+// The counter run: read the count, keep it in range, add one, show it and store it back. Every
+// I/O statement is followed by its check; the first failed check ends the run with the report.
 #include "counter/counter.h"
 #include "counter/counter_constants.h"
-#include "lifetime/lifetime.h"
+#include "lifetime/startup_state.h"
+#include "lifetime/stops.h"
 #include "textio/formatted_io.h"
 
 extern "C" [[gnu::noinline]] void MainProgram()

@@ -12,8 +12,10 @@
 // Input: rows, columns, window top, left, bottom, right, cursor row and
 // column (each one byte, folded into range), a flag byte (bit 0: BIOS path)
 // and the attribute; the rest is the text.
-#include "console/console.h"
-#include "lifetime/lifetime.h"
+#include "console/console_internal.h"
+#include "lifetime/heap.h"
+#include "lifetime/startup_state.h"
+#include "lifetime/stops.h"
 #include "platform/platform.h"
 #include "platform/screen_device.h"
 
@@ -141,7 +143,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     ScreenPlaceCursor(static_cast<std::uint16_t>(cursorRow), static_cast<std::uint16_t>(cursorColumn));
-    PlatformMode = bios ? PlatformKind::Dos : PlatformKind::Os2;
+    ChoosePersonality(bios ? PlatformKind::Dos : PlatformKind::Os2);
     ScreenRows = static_cast<std::uint16_t>(rows);
     ScreenColumns = static_cast<std::uint16_t>(columns);
     WindowTopLeft = static_cast<std::uint16_t>(top << 8 | left);

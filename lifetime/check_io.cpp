@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "lifetime/lifetime.h"
+#include "lifetime/stops.h"
 
 // Never inlined: its own frame is what tells the stop where the check was
 // made (the return point) and in which procedure (the frame's link).

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "lifetime/lifetime.h"
+#include "lifetime/stops.h"
 #include "textio/blocks.h"
 
 ShortString FormatHex(std::uint32_t value, std::uint32_t digits)

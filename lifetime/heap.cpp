@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The runtime heap: blocks by size class on 34 free lists, carved from the
-// data area, which grows through function 7F00h in steps of 64 KB.
-#include "lifetime/lifetime.h"
+// data area, which grows through the platform's GrowDataArea in steps of 64 KB.
+#include "lifetime/heap.h"
+#include "lifetime/stops.h"
 #include "platform/platform.h"
 
 namespace {
@@ -45,7 +46,7 @@ bool GrowHeap(std::uint32_t bytes)
 {
     const std::uint32_t step = (bytes + GrowthStep - 1) / GrowthStep * GrowthStep;
     Registers registers;
-    registers.Eax = 0x7F00;
+    registers.Eax = FunctionRegister(SystemFunction::GrowDataArea);
     registers.Edx = step;
     SystemCall(registers);
     if (registers.Eax == EmxFailure) return false;

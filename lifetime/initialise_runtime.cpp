@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "lifetime/lifetime.h"
+#include "lifetime/heap.h"
+#include "lifetime/startup_state.h"
+#include "lifetime/stops.h"
 #include "platform/platform.h"
+#include "textio/formatted_io.h"
 #include "textio/text_channel.h"
-
-extern MemoryLayoutTable ProgramLayout;
 
 // The runtime's exception-support stacks; nothing on the counter's path
 // pushes onto them.
@@ -17,7 +18,7 @@ constexpr std::uint32_t InitialHeapBytes = 256 * 1024;
 PlatformKind AskPlatformMode()
 {
     Registers registers;
-    registers.Eax = 0x7F0A;
+    registers.Eax = FunctionRegister(SystemFunction::EmxFlags);
     SystemCall(registers);
     const std::uint16_t flags = LowWord(registers.Ebx);
     PlatformKind mode = PlatformKind::Dos;
@@ -30,7 +31,7 @@ PlatformKind AskPlatformMode()
 bool SetUpMemory()
 {
     Registers registers;
-    registers.Eax = 0x7F01;
+    registers.Eax = FunctionRegister(SystemFunction::SetDataEnd);
     registers.Edx = ProgramLayout.HeapBase + InitialHeapBytes;
     SystemCall(registers);
     return registers.Eax != EmxFailure;
@@ -39,7 +40,7 @@ bool SetUpMemory()
 std::uintptr_t MapLowMemory()
 {
     Registers registers;
-    registers.Eax = 0x7F13;
+    registers.Eax = FunctionRegister(SystemFunction::MapLowMemory);
     registers.Ebx = 0;
     registers.Ecx = 0xFFF;
     registers.Edx = 0;
@@ -55,29 +56,52 @@ std::uintptr_t AskStackBase()
     return reinterpret_cast<std::uintptr_t>(thread->StackBase);
 }
 
+// A mode no standard channel can have stops the run as an open would.
+void SetUpStandard(TextChannel& channel, ChannelMode mode, std::uint32_t handle)
+{
+    if (!SetUpStandardChannel(channel, mode, handle)) StopAtCallSite(TextError::NotServiceable);
+}
+
 } // namespace
+
+void ChoosePersonality(PlatformKind mode)
+{
+    PlatformMode = mode;
+    switch (mode) {
+    case PlatformKind::Os2: Personality = &Os2Personality; return;
+    case PlatformKind::Dpmi: Personality = &DpmiPersonality; return;
+    case PlatformKind::Dos: Personality = &DosPersonality; return;
+    }
+}
+
+// OS/2 maps no real-mode memory; it tells the handle limit and the stack.
+void PrepareRuntimeOs2()
+{
+    LowMemoryAddress = 0;
+    HandleLimit = QueryHandleLimit();
+    StackBase = AskStackBase();
+}
+
+void PrepareRuntimeBios()
+{
+    LowMemoryAddress = MapLowMemory();
+    StackBase = 0;
+}
 
 void InitialiseRuntime()
 {
-    PlatformMode = PlatformKind::Dos;
-    PlatformMode = AskPlatformMode();
+    ChoosePersonality(AskPlatformMode());
     const bool memoryReady = SetUpMemory();
-    if (PlatformMode == PlatformKind::Os2) {
-        LowMemoryAddress = 0;
-        HandleLimit = QueryHandleLimit();
-    } else {
-        LowMemoryAddress = MapLowMemory();
-    }
-    StackBase = PlatformMode == PlatformKind::Os2 ? AskStackBase() : 0;
+    Personality->PrepareRuntime();
     ExitHandler = nullptr;
     // A heap the platform did not make usable starts empty, so the first
     // allocation grows it instead of touching memory that is not there.
     InitialiseHeap(ProgramLayout.HeapBase, memoryReady ? InitialHeapBytes : 0);
     ExceptionFrameStack = nullptr;
     ExceptionObjectStack = nullptr;
-    SetUpStandardChannel(InputChannel, ChannelMode::Input, 0);
-    SetUpStandardChannel(OutputChannel, ChannelMode::Output, 1);
-    SetUpStandardChannel(StdOutChannel, ChannelMode::Output, 1);
-    SetUpStandardChannel(StdErrChannel, ChannelMode::Output, 2);
+    SetUpStandard(InputChannel, ChannelMode::Input, 0);
+    SetUpStandard(OutputChannel, ChannelMode::Output, 1);
+    SetUpStandard(StdOutChannel, ChannelMode::Output, 1);
+    SetUpStandard(StdErrChannel, ChannelMode::Output, 2);
     IoStatus = 0;
 }

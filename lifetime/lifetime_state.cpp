@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Process-wide lifetime state.
-#include "lifetime/lifetime.h"
+#include "lifetime/startup_state.h"
+#include "lifetime/stops.h"
 
-PlatformKind PlatformMode = PlatformKind::Dos;
 std::uint16_t ExitStatus = 0;
 std::uint16_t RunErrorNumber = 0;
 CodeLocation RunErrorAddress = 0;
@@ -12,6 +12,5 @@ char** EnvironmentVector = nullptr;
 std::int32_t EnvironmentCount = 0;
 char** ArgumentVector = nullptr;
 std::int32_t ArgumentCount = 0;
-std::uintptr_t LowMemoryAddress = 0;
 std::uintptr_t StackBase = 0;
 std::uint16_t DeviceDumpLimit = 8;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "lifetime/lifetime.h"
+#include "lifetime/stops.h"
 #include "platform/platform.h"
 #include "textio/formatted_io.h"
 

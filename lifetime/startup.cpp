@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The parts of start-up written in C++: the registration with the platform,
 // the recorded vectors, and the exit should the main program ever return.
-#include "lifetime/lifetime.h"
+#include "lifetime/lifetime_internal.h"
+#include "lifetime/startup_state.h"
+#include "lifetime/stops.h"
 #include "platform/platform.h"
 
 MemoryLayoutTable ProgramLayout;
@@ -26,10 +28,12 @@ extern "C" void StartUpRegister(int argumentCount, char** arguments, char** envi
     ArgumentCount = argumentCount;
 }
 
-extern "C" [[noreturn]] void StartUpExit()
+extern "C" [[noreturn]] void StartUpExit() { ExitToPlatform(static_cast<std::uint8_t>(ExitStatus)); }
+
+void ExitToPlatform(std::uint8_t status)
 {
     Registers registers;
-    registers.Eax = WithLowByte(0x4C00, static_cast<std::uint8_t>(ExitStatus));
+    registers.Eax = FunctionRegister(SystemFunction::Exit, status);
     SystemCall(registers);
     for (;;) {
     }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The run-time error stops: each records what the report needs and ends in
 // TerminateProgram.
-#include "lifetime/lifetime.h"
+#include "lifetime/stops.h"
 
 void StopWithErrorFromFrame(std::uint16_t number, Frame* frame)
 {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "lifetime/lifetime.h"
-#include "platform/platform.h"
+#include "lifetime/lifetime_internal.h"
+#include "lifetime/startup_state.h"
+#include "lifetime/stops.h"
 #include "textio/formatted_io.h"
 
 namespace {
@@ -36,9 +37,5 @@ void TerminateProgram()
     }
     FinaliseModules();
     if (RunErrorAddress != 0) WriteRunErrorReport();
-    Registers registers;
-    registers.Eax = WithLowByte(0x4C00, static_cast<std::uint8_t>(ExitStatus & 0xFF));
-    SystemCall(registers);
-    for (;;) {
-    }
+    ExitToPlatform(static_cast<std::uint8_t>(ExitStatus & 0xFF));
 }

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Short strings as the NUL-terminated texts the platform takes.
-#include "lookup/search.h"
+#include "lookup/search_internal.h"
 
 #include <cstring>
 

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Moving the platform's answer into the caller's FindRecord.
-#include "lifetime/lifetime.h"
-#include "lookup/search.h"
+#include "lookup/search_internal.h"
 #include "platform/platform.h"
 
 #include <cstring>
@@ -22,8 +21,10 @@ std::uint32_t LongAt(const std::uint8_t* area, std::size_t offset)
     return value;
 }
 
+} // namespace
+
 // SearchState holds the handle and is left alone.
-void FillFromEntry(FindRecord& record, const std::uint8_t* entry)
+void FillFindRecordOs2(FindRecord& record, const std::uint8_t* entry)
 {
     // The length byte cannot exceed 255, and the area has room for 255 name
     // bytes after it, so the copy stays inside the area whatever it holds.
@@ -39,7 +40,7 @@ void FillFromEntry(FindRecord& record, const std::uint8_t* entry)
 // Function 4Eh leaves the name as NUL-terminated text at FindName; it becomes
 // a short string in place. A field without a NUL (a failed search leaves the
 // record as the caller had it) still yields a valid string of 255 bytes.
-void NameToShortString(FindRecord& record)
+void FillFindRecordDos(FindRecord& record)
 {
     std::uint8_t* field = reinterpret_cast<std::uint8_t*>(&record.FindName);
     const void* nul = std::memchr(field, 0, 255);
@@ -47,16 +48,5 @@ void NameToShortString(FindRecord& record)
                                               : 255;
     std::memmove(field + 1, field, 255);
     field[0] = static_cast<std::uint8_t>(length);
-}
-
-} // namespace
-
-void FillFindRecord(FindRecord& record, const std::uint8_t* resultArea)
-{
-    if (PlatformMode == PlatformKind::Os2) {
-        FillFromEntry(record, resultArea);
-        return;
-    }
-    NameToShortString(record);
     LastSearchRecord = record;
 }

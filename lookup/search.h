@@ -52,33 +52,17 @@ static_assert(offsetof(FindRecord, FindTime) == 22);
 static_assert(offsetof(FindRecord, FindSize) == 26);
 static_assert(offsetof(FindRecord, FindName) == 30);
 
-// The Os2 result area: one level-1 entry of 28 fixed bytes, the name's length
-// byte and up to 255 name bytes.
-constexpr std::uint32_t SearchResultAreaSize = 284;
-// The longest short string and its NUL.
-constexpr std::size_t NulTextBufferSize = 260;
-
 // 0 when the last StartSearch delivered a match, else the platform's number.
 extern std::int16_t SearchError;
 // Dos and Dpmi modes: the record as the last search left it.
 extern FindRecord LastSearchRecord;
-// Os2 mode: the result area, lent by the heap only while a search runs.
-extern std::uint8_t* SearchResultArea;
-
-// The Os2 search handle in the first 4 bytes of SearchState. The record is
-// byte-aligned, so the handle is copied rather than addressed.
-std::uint32_t SearchHandleOf(const FindRecord& record);
-void SetSearchHandle(FindRecord& record, std::uint32_t handle);
-
-// Copies the text's bytes into buffer, appends a NUL and answers buffer.
-// The buffer must hold text.Length + 1 bytes (NulTextBufferSize always does).
-char* CopyToNulText(char* buffer, const ShortString& text);
 
 // Starts a search for name under attribute (may-have bits in the low byte,
 // in Os2 mode must-have bits above it) and delivers the first match into
 // record; SearchError tells whether there was one.
 void StartSearch(const ShortString& name, std::uint16_t attribute, FindRecord& record);
 
-// Moves the platform's answer into record: in Os2 mode from resultArea, in
-// Dos and Dpmi modes from what function 4Eh wrote into the record itself.
-void FillFindRecord(FindRecord& record, const std::uint8_t* resultArea);
+// The search's halves of the personalities: DosFindFirst (Os2), and
+// find-first function 4Eh of the system call (Dos and Dpmi).
+void SearchFirstOs2(const char* name, std::uint16_t attribute, FindRecord& record);
+void SearchFirstDos(const char* name, std::uint16_t attribute, FindRecord& record);

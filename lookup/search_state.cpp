@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The search's process-wide state. One search runs at a time, so the result
 // area's pointer and the copy of the last record can be globals.
-#include "lookup/search.h"
+#include "lookup/search_internal.h"
 
 #include <cstring>
 

@@ -1,16 +1,17 @@
 // SPDX-License-Identifier: MIT
 // Starting a directory search: DosFindFirst in Os2 mode, function 4Eh of the
 // system call in Dos and Dpmi modes.
-#include "lifetime/lifetime.h"
-#include "lookup/search.h"
+#include "lifetime/heap.h"
+#include "lookup/search_internal.h"
 #include "platform/platform.h"
+#include "textio/personality.h"
 
 namespace {
 
 constexpr std::uint32_t NewSearchHandle = 0xFFFFFFFF;
 constexpr std::uint32_t StandardFileInformation = 1;
 
-void SearchOs2(const char* text, std::uint16_t attribute, FindRecord& record)
+void FindFirstOs2(const char* text, std::uint16_t attribute, FindRecord& record)
 {
     SetSearchHandle(record, NewSearchHandle);
     // DosFindFirst writes the new handle through an aligned word; the
@@ -26,32 +27,33 @@ void SearchOs2(const char* text, std::uint16_t attribute, FindRecord& record)
     if (SearchError == 0 && count == 0) SearchError = static_cast<std::int16_t>(PlatformError::NoMoreFiles);
 }
 
-void SearchDos(const char* text, std::uint16_t attribute, FindRecord& record)
+} // namespace
+
+void SearchFirstOs2(const char* name, std::uint16_t attribute, FindRecord& record)
+{
+    SearchResultArea = static_cast<std::uint8_t*>(HeapTake(SearchResultAreaSize));
+    FindFirstOs2(name, attribute, record);
+    FillFindRecordOs2(record, SearchResultArea);
+    HeapGiveBack(SearchResultArea, SearchResultAreaSize);
+    SearchResultArea = nullptr;
+}
+
+void SearchFirstDos(const char* name, std::uint16_t attribute, FindRecord& record)
 {
     Registers registers;
-    registers.Eax = 0x4E00;
+    registers.Eax = FunctionRegister(SystemFunction::FindFirst);
     registers.Ecx = attribute;
-    registers.Edx = reinterpret_cast<std::uintptr_t>(text);
+    registers.Edx = reinterpret_cast<std::uintptr_t>(name);
     registers.Esi = reinterpret_cast<std::uintptr_t>(&record);
     SystemCall(registers);
     if (registers.Carry) SearchError = static_cast<std::int16_t>(LowWord(registers.Eax));
+    FillFindRecordDos(record);
 }
-
-} // namespace
 
 void StartSearch(const ShortString& name, std::uint16_t attribute, FindRecord& record)
 {
     SearchError = 0;
     char text[NulTextBufferSize];
     CopyToNulText(text, name);
-    if (PlatformMode == PlatformKind::Os2) {
-        SearchResultArea = static_cast<std::uint8_t*>(HeapTake(SearchResultAreaSize));
-        SearchOs2(text, attribute, record);
-        FillFindRecord(record, SearchResultArea);
-        HeapGiveBack(SearchResultArea, SearchResultAreaSize);
-        SearchResultArea = nullptr;
-        return;
-    }
-    SearchDos(text, attribute, record);
-    FillFindRecord(record, nullptr);
+    Personality->SearchFirst(text, attribute, record);
 }

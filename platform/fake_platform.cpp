@@ -8,8 +8,8 @@ namespace {
 
 void FakeSystemCall(Registers& registers)
 {
-    switch (LowWord(registers.Eax)) {
-    case 0x7F2B:
+    switch (FunctionAsked(registers.Eax)) {
+    case SystemFunction::EmxOpen:
         ++FakeLog.Opens;
         if (FakeFaults.FailOpens > 0) {
             --FakeFaults.FailOpens;
@@ -19,26 +19,26 @@ void FakeSystemCall(Registers& registers)
             return;
         }
         break;
-    case 0x7F0A:
+    case SystemFunction::EmxFlags:
         if (FakeFaults.OverrideEmxFlags) {
             registers.Ebx = FakeFaults.EmxFlags;
             registers.Carry = false;
             return;
         }
         break;
-    case 0x7F01:
+    case SystemFunction::SetDataEnd:
         if (FakeFaults.FailSetDataEnd) {
             registers.Eax = EmxFailure;
             return;
         }
         break;
-    case 0x7F00:
+    case SystemFunction::GrowDataArea:
         if (FakeFaults.FailGrowDataArea) {
             registers.Eax = EmxFailure;
             return;
         }
         break;
-    case 0x4400:
+    case SystemFunction::DeviceInformation:
         ++FakeLog.DeviceQueries;
         if (FakeFaults.FailDeviceQuery) {
             registers.Carry = true;
@@ -51,22 +51,19 @@ void FakeSystemCall(Registers& registers)
             return;
         }
         break;
-    default: break;
-    }
-    switch (HighByte(registers.Eax)) {
-    case 0x3E: ++FakeLog.Closes; break;
-    case 0x3F:
+    case SystemFunction::CloseHandle: ++FakeLog.Closes; break;
+    case SystemFunction::ReadHandle:
         ++FakeLog.Reads;
         FakeLog.LastReadCount = static_cast<std::uint32_t>(registers.Ecx);
         break;
-    case 0x40:
+    case SystemFunction::WriteHandle:
         ++FakeLog.Writes;
         FakeLog.LastWriteCount = static_cast<std::uint32_t>(registers.Ecx);
         if (FakeFaults.WriteLimit >= 0 && registers.Ecx > static_cast<std::uint64_t>(FakeFaults.WriteLimit)) {
             registers.Ecx = static_cast<std::uintptr_t>(FakeFaults.WriteLimit);
         }
         break;
-    case 0x67:
+    case SystemFunction::SetHandleCount:
         ++FakeLog.SetHandleCounts;
         FakeLog.LastSetHandleCount = static_cast<std::uint32_t>(registers.Ebx);
         if (FakeFaults.SetHandleCountError != 0) {

@@ -9,27 +9,27 @@
 #include <cstdint>
 
 struct FakePlatformFaults {
-    // Function 40h writes at most this many bytes per call (a short write);
+    // WriteHandle writes at most this many bytes per call (a short write);
     // negative: no limit.
     std::int64_t WriteLimit = -1;
-    // Function 4400h fails (carry set, 6).
+    // DeviceInformation fails (carry set, 6).
     bool FailDeviceQuery = false;
-    // Function 4400h answers "character device" for every handle.
+    // DeviceInformation answers "character device" for every handle.
     bool EveryHandleIsDevice = false;
-    // Function 7F01h answers -1.
+    // SetDataEnd answers -1.
     bool FailSetDataEnd = false;
-    // Function 7F00h answers -1.
+    // GrowDataArea answers -1.
     bool FailGrowDataArea = false;
-    // Function 7F0Ah answers these flags instead of the build's.
+    // EmxFlags answers these flags instead of the build's.
     bool OverrideEmxFlags = false;
     std::uint16_t EmxFlags = 0;
     // DosSetRelMaxFH answers this code and maximum instead of the host's.
     bool OverrideSetRelMaxFH = false;
     std::uint32_t SetRelMaxFHCode = 0;
     std::uint32_t SetRelMaxFHMaximum = 0;
-    // Function 6700h fails with this number (0: the host answers).
+    // SetHandleCount fails with this number (0: the host answers).
     std::uint16_t SetHandleCountError = 0;
-    // The next this many opens (7F2Bh) fail with OpenError.
+    // The next this many opens (EmxOpen) fail with OpenError.
     int FailOpens = 0;
     std::uint16_t OpenError = 0;
 };

@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The emx system-call entry: DOS-style function numbers in AH, or in AX for
-// sub-functions and the emx functions 7Fxxh.
+// The emx system-call entry: one host function for each SystemFunction.
 #include "platform/host_internal.h"
 #include "platform/screen_device.h"
 
@@ -15,25 +14,22 @@ void HostExit(Registers& registers)
 
 void HostSystemCall(Registers& registers)
 {
-    switch (LowWord(registers.Eax)) {
-    case 0x7F2B: return HostOpen(registers);
-    case 0x7F0A:
+    switch (FunctionAsked(registers.Eax)) {
+    case SystemFunction::EmxOpen: return HostOpen(registers);
+    case SystemFunction::EmxFlags:
         registers.Ebx = HostEmxFlags;
         return Succeed(registers, 0);
-    case 0x7F01: return HostSetDataEnd(registers);
-    case 0x7F00: return HostGrowDataArea(registers);
-    case 0x7F13: return Succeed(registers, HostMapLowMemory());
-    case 0x4400: return HostDeviceInformation(registers);
-    default: break;
+    case SystemFunction::SetDataEnd: return HostSetDataEnd(registers);
+    case SystemFunction::GrowDataArea: return HostGrowDataArea(registers);
+    case SystemFunction::MapLowMemory: return Succeed(registers, HostMapLowMemory());
+    case SystemFunction::DeviceInformation: return HostDeviceInformation(registers);
+    case SystemFunction::CloseHandle: return HostClose(registers);
+    case SystemFunction::ReadHandle: return HostRead(registers);
+    case SystemFunction::MoveFilePointer: return HostSeek(registers);
+    case SystemFunction::WriteHandle: return HostWrite(registers);
+    case SystemFunction::Exit: return HostExit(registers);
+    case SystemFunction::FindFirst: return HostFindFirst(registers);
+    case SystemFunction::SetHandleCount: return HostSetHandleCount(registers);
     }
-    switch (HighByte(registers.Eax)) {
-    case 0x3E: return HostClose(registers);
-    case 0x3F: return HostRead(registers);
-    case 0x42: return HostSeek(registers);
-    case 0x40: return HostWrite(registers);
-    case 0x4C: return HostExit(registers);
-    case 0x4E: return HostFindFirst(registers);
-    case 0x67: return HostSetHandleCount(registers);
-    default: return FailWith(registers, PlatformError::InvalidFunction);
-    }
+    return FailWith(registers, PlatformError::InvalidFunction);
 }

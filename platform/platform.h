@@ -40,14 +40,80 @@ constexpr std::uintptr_t WithLowWord(std::uintptr_t r, std::uint16_t w)
     return (r & ~std::uintptr_t{0xFFFF}) | w;
 }
 
+// The functions of the system-call entry. The DOS functions are numbered in
+// AH, and AL carries an argument (the exit status, the seek origin) or is
+// free; the device query and the emx functions 7Fxxh are numbered in the
+// whole of AX. Each value is the one AX takes with AL zero.
+enum class SystemFunction : std::uint16_t {
+    CloseHandle = 0x3E00,
+    ReadHandle = 0x3F00,
+    WriteHandle = 0x4000,
+    MoveFilePointer = 0x4200, // AL: 0 from the start, 1 from here, 2 from the end
+    DeviceInformation = 0x4400,
+    Exit = 0x4C00,            // AL: the exit status
+    FindFirst = 0x4E00,
+    SetHandleCount = 0x6700,
+    GrowDataArea = 0x7F00,
+    SetDataEnd = 0x7F01,
+    EmxFlags = 0x7F0A,
+    MapLowMemory = 0x7F13,
+    EmxOpen = 0x7F2B,
+};
+
+// AX for a call of function with AL = argument.
+constexpr std::uintptr_t FunctionRegister(SystemFunction function, std::uint8_t argument = 0)
+{
+    return static_cast<std::uint16_t>(function) | argument;
+}
+
+// The function a caller's AX asks for: the whole of AX where it names one of
+// the functions numbered in AX, else AH with AL cleared.
+constexpr SystemFunction FunctionAsked(std::uintptr_t eax)
+{
+    const std::uint16_t ax = LowWord(eax);
+    switch (static_cast<SystemFunction>(ax)) {
+    case SystemFunction::DeviceInformation:
+    case SystemFunction::GrowDataArea:
+    case SystemFunction::SetDataEnd:
+    case SystemFunction::EmxFlags:
+    case SystemFunction::MapLowMemory:
+    case SystemFunction::EmxOpen: return static_cast<SystemFunction>(ax);
+    default: return static_cast<SystemFunction>(ax & 0xFF00);
+    }
+}
+
+// The BIOS video functions (interrupt 10h, in AH) and keyboard functions
+// (interrupt 16h, in AH) the console uses.
+enum class VideoFunction : std::uint8_t {
+    SetCursorPosition = 0x02,
+    GetCursorPosition = 0x03,
+    ScrollUp = 0x06,
+    GetVideoMode = 0x0F,
+    WriteString = 0x13, // AL: the write mode
+};
+enum class KeyboardFunction : std::uint8_t {
+    ReadKey = 0x00,
+    ReadEnhancedKey = 0x10,
+};
+
+// AX for a call of the interrupt's function with AL = argument.
+constexpr std::uintptr_t FunctionRegister(VideoFunction function, std::uint8_t argument = 0)
+{
+    return (std::uintptr_t{static_cast<std::uint8_t>(function)} << 8) | argument;
+}
+constexpr std::uintptr_t FunctionRegister(KeyboardFunction function)
+{
+    return std::uintptr_t{static_cast<std::uint8_t>(function)} << 8;
+}
+
 // The answer of the emx open function and the other emx functions on failure.
 constexpr std::uintptr_t EmxFailure = static_cast<std::uintptr_t>(-1);
 
-// Bits of the emx flags word (function 7F0Ah, in BX).
+// Bits of the emx flags word (SystemFunction::EmxFlags, in BX).
 constexpr std::uint16_t EmxFlagOs2 = 0x0200;
 constexpr std::uint16_t EmxFlagDpmi = 0x1000;
 
-// Flags of the emx open function (7F2Bh, in ECX).
+// Flags of the emx open function (SystemFunction::EmxOpen, in ECX).
 constexpr std::uint32_t OpenAccessRead = 0x00;
 constexpr std::uint32_t OpenAccessWrite = 0x01;
 constexpr std::uint32_t OpenAccessMask = 0x07;
@@ -79,7 +145,7 @@ constexpr std::uint16_t FilenameExceedsRange = 206;
 
 // The program's memory layout, handed to the start-up registration. The
 // registration fills in where the data area, and with it the heap, begins;
-// from then on functions 7F01h and 7F00h move the end of that area.
+// from then on SetDataEnd and GrowDataArea move the end of that area.
 struct MemoryLayoutTable {
     std::uintptr_t CodeStart = 0;
     std::uintptr_t CodeEnd = 0;

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "textio/blocks.h"
-#include "textio/text_channel.h"
+#include "textio/textio_internal.h"
 
 // Binding forgets whatever the record held, an open handle included: the
 // caller closes first when it wants the file released.

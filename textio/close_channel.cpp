@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "textio/formatted_io.h"
-#include "textio/text_channel.h"
+#include "textio/textio_internal.h"
 
 void CloseChannel(TextChannel& channel)
 {

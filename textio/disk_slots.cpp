@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The disk slot set: a channel on a platform file handle.
-#include "textio/formatted_io.h"
-#include "textio/text_channel.h"
+#include "textio/textio_internal.h"
 
 std::uint16_t DiskOpenSlot(TextChannel& channel)
 {

@@ -32,9 +32,3 @@ struct Conversion {
 };
 Conversion TextToInteger(const ShortString& text, std::uint32_t size);
 
-// Steps shared by the operations above.
-void PutBytes(TextChannel& channel, const std::uint8_t* bytes, std::uint32_t count);
-void PutBlanks(TextChannel& channel, std::uint32_t count);
-bool TakeChar(TextChannel& channel, ShortString& token, std::uint32_t maximum);
-bool SkipBlanks(TextChannel& channel);
-void CollectToken(TextChannel& channel, ShortString& token, std::uint32_t maximum);

@@ -1,21 +1,26 @@
 // SPDX-License-Identifier: MIT
-#include "lifetime/lifetime.h"
+// The handle limit: OS/2 raises its own maximum; DOS is told the new count.
 #include "platform/platform.h"
-#include "textio/text_channel.h"
+#include "textio/personality.h"
+#include "textio/textio_internal.h"
 
-bool RaiseHandleLimit()
+bool RaiseHandleLimit() { return Personality->RaiseHandleLimit(); }
+
+bool RaiseHandleLimitOs2()
 {
-    if (PlatformMode == PlatformKind::Os2) {
-        std::int32_t change = 10;
-        std::uint32_t maximum = 0;
-        if (DosSetRelMaxFH(&change, &maximum) != 0) return false;
-        if (static_cast<std::int32_t>(maximum) <= HandleLimit) return false;
-        HandleLimit = static_cast<std::int32_t>(maximum);
-        return true;
-    }
+    std::int32_t change = 10;
+    std::uint32_t maximum = 0;
+    if (DosSetRelMaxFH(&change, &maximum) != 0) return false;
+    if (static_cast<std::int32_t>(maximum) <= HandleLimit) return false;
+    HandleLimit = static_cast<std::int32_t>(maximum);
+    return true;
+}
+
+bool RaiseHandleLimitDos()
+{
     HandleLimit += 10;
     Registers registers;
-    registers.Eax = 0x6700;
+    registers.Eax = FunctionRegister(SystemFunction::SetHandleCount);
     registers.Ebx = static_cast<std::uint32_t>(HandleLimit);
     SystemCall(registers);
     if (registers.Carry) {

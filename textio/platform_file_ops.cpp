@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: MIT
 // Reading, writing, closing and querying platform file handles.
-#include "lifetime/lifetime.h"
 #include "platform/platform.h"
-#include "textio/text_channel.h"
+#include "textio/personality.h"
+#include "textio/textio_internal.h"
 
 namespace {
 
-std::uint32_t Transfer(std::uint8_t function, std::uint32_t handle, std::uintptr_t address, std::uint32_t count)
+std::uint32_t Transfer(SystemFunction function, std::uint32_t handle, std::uintptr_t address, std::uint32_t count)
 {
     Registers registers;
-    registers.Eax = std::uintptr_t{function} << 8;
+    registers.Eax = FunctionRegister(function);
     registers.Ebx = handle;
     registers.Ecx = count;
     registers.Edx = address;
@@ -25,21 +25,19 @@ std::uint32_t Transfer(std::uint8_t function, std::uint32_t handle, std::uintptr
 
 std::uint32_t PlatformRead(std::uint32_t handle, void* address, std::uint32_t count)
 {
-    return Transfer(0x3F, handle, reinterpret_cast<std::uintptr_t>(address), count);
+    return Transfer(SystemFunction::ReadHandle, handle, reinterpret_cast<std::uintptr_t>(address), count);
 }
 
 std::uint32_t PlatformWrite(std::uint32_t handle, const void* address, std::uint32_t count)
 {
-    return Transfer(0x40, handle, reinterpret_cast<std::uintptr_t>(address), count);
+    return Transfer(SystemFunction::WriteHandle, handle, reinterpret_cast<std::uintptr_t>(address), count);
 }
 
 void PlatformClose(std::uint32_t handle)
 {
-    // DOS keeps its auxiliary and printer devices on handles 3 and 4.
-    const std::int32_t lastKept = PlatformMode == PlatformKind::Os2 ? 2 : 4;
-    if (static_cast<std::int32_t>(handle) <= lastKept) return;
+    if (static_cast<std::int32_t>(handle) <= Personality->LastKeptHandle) return;
     Registers registers;
-    registers.Eax = 0x3E00;
+    registers.Eax = FunctionRegister(SystemFunction::CloseHandle);
     registers.Ebx = handle;
     SystemCall(registers);
 }
@@ -47,7 +45,7 @@ void PlatformClose(std::uint32_t handle)
 bool IsDevice(std::uint32_t handle)
 {
     Registers registers;
-    registers.Eax = 0x4400;
+    registers.Eax = FunctionRegister(SystemFunction::DeviceInformation);
     registers.Ebx = handle;
     SystemCall(registers);
     if (registers.Carry) return true;
@@ -57,7 +55,7 @@ bool IsDevice(std::uint32_t handle)
 void SeekToEnd(std::uint32_t handle)
 {
     Registers registers;
-    registers.Eax = 0x4202; // move the file pointer, relative to the end
+    registers.Eax = FunctionRegister(SystemFunction::MoveFilePointer, 2); // relative to the end
     registers.Ebx = handle;
     registers.Ecx = 0;
     registers.Edx = 0;

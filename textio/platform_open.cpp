@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include "lifetime/lifetime.h"
 #include "platform/platform.h"
-#include "textio/text_channel.h"
+#include "textio/textio_internal.h"
 
 namespace {
 
@@ -13,7 +12,7 @@ constexpr std::uint32_t AppendFlags = OpenAccessWrite | OpenShareDenyReadWrite;
 bool EmxOpen(const char* name, std::uint32_t flags, std::uint32_t& handle, std::uint16_t& error)
 {
     Registers registers;
-    registers.Eax = 0x7F2B;
+    registers.Eax = FunctionRegister(SystemFunction::EmxOpen);
     registers.Edx = reinterpret_cast<std::uintptr_t>(name);
     registers.Ecx = flags;
     SystemCall(registers);
@@ -52,7 +51,7 @@ void PlatformOpen(TextChannel& channel, char* name, OpenRequest request)
     if (!opened) {
         IoStatus = error;
         // Too many open files: one more try when the limit could be raised.
-        if (error == 4 && RaiseHandleLimit()) {
+        if (error == PlatformError::TooManyOpenFiles && RaiseHandleLimit()) {
             IoStatus = 0;
             opened = EmxOpen(name, flags, handle, error);
             if (!opened) IoStatus = error;

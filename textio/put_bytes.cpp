@@ -2,7 +2,7 @@
 // Appending bytes to an output buffer, emptying it through the InOutSlot
 // only when bytes are waiting that no longer fit.
 #include "textio/blocks.h"
-#include "textio/formatted_io.h"
+#include "textio/textio_internal.h"
 
 namespace {
 

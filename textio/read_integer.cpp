@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "textio/formatted_io.h"
-#include "textio/mode_test.h"
+#include "textio/textio_internal.h"
 
 namespace {
 

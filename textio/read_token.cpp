@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Taking bytes from an input buffer: the buffer is refilled the moment its
 // last byte is consumed.
-#include "textio/formatted_io.h"
-#include "textio/mode_test.h"
+#include "textio/textio_internal.h"
 
 bool TakeChar(TextChannel& channel, ShortString& token, std::uint32_t maximum)
 {

@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Drops the rest of the current line and its line end: LF, CR LF, or a CR
 // alone, also when a CR LF pair is split over two buffer fills.
-#include "textio/formatted_io.h"
-#include "textio/mode_test.h"
+#include "textio/textio_internal.h"
 
 namespace {
 

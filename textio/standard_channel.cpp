@@ -1,9 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "lifetime/lifetime.h"
-#include "textio/formatted_io.h"
-#include "textio/text_channel.h"
+#include "textio/textio_internal.h"
 
-void SetUpStandardChannel(TextChannel& channel, ChannelMode mode, std::uint32_t handle)
+bool SetUpStandardChannel(TextChannel& channel, ChannelMode mode, std::uint32_t handle)
 {
     BindChannel(channel, ShortString{});
     channel.Handle = handle;
@@ -16,8 +14,9 @@ void SetUpStandardChannel(TextChannel& channel, ChannelMode mode, std::uint32_t 
         channel.InOutSlot = DiskWriteSlot;
         channel.FlushSlot = DiskWriteSlot;
         break;
-    default: StopAtCallSite(TextError::NotServiceable);
+    default: return false;
     }
+    return true;
 }
 
 void FinishWriteStatement(TextChannel& channel)

@@ -78,9 +78,6 @@ extern TextChannel OutputChannel;
 extern TextChannel StdOutChannel;
 extern TextChannel StdErrChannel;
 
-// What a disk open asks of the platform.
-enum class OpenRequest { Read, Write, Append };
-
 // Channel operations.
 void BindChannel(TextChannel& channel, const ShortString& name);
 void OpenForReading(TextChannel& channel);
@@ -88,22 +85,17 @@ void OpenForWriting(TextChannel& channel);
 void OpenForAppending(TextChannel& channel);
 void OpenChannel(TextChannel& channel, ChannelMode mode);
 void CloseChannel(TextChannel& channel);
-void SetUpStandardChannel(TextChannel& channel, ChannelMode mode, std::uint32_t handle);
 void FinishWriteStatement(TextChannel& channel);
 
-// The disk slot set.
-std::uint16_t DiskOpenSlot(TextChannel& channel);
-std::uint16_t DiskReadSlot(TextChannel& channel);
-std::uint16_t DiskWriteSlot(TextChannel& channel);
-std::uint16_t DiskCloseSlot(TextChannel& channel);
-
-// Platform file operations beneath the disk slots.
-void PlatformOpen(TextChannel& channel, char* name, OpenRequest request);
-std::uint32_t PlatformRead(std::uint32_t handle, void* address, std::uint32_t count);
-std::uint32_t PlatformWrite(std::uint32_t handle, const void* address, std::uint32_t count);
-void PlatformClose(std::uint32_t handle);
+// For the runtime's start-up and its report. SetUpStandardChannel makes a
+// standard channel on handle in mode Input or Output; false for any other
+// mode, which no standard channel can have.
+[[nodiscard]] bool SetUpStandardChannel(TextChannel& channel, ChannelMode mode, std::uint32_t handle);
 bool IsDevice(std::uint32_t handle);
-bool RaiseHandleLimit();
 std::int32_t QueryHandleLimit();
-void ToBackslashes(char* text);
-void SeekToEnd(std::uint32_t handle);
+
+// The text channels' halves of the personalities: raising the handle limit
+// with DosSetRelMaxFH (Os2) or by setting the handle count (Dos and Dpmi);
+// false when the platform refused.
+bool RaiseHandleLimitOs2();
+bool RaiseHandleLimitDos();

@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "textio/formatted_io.h"
-#include "textio/mode_test.h"
+#include "textio/textio_internal.h"
 
 void WriteText(TextChannel& channel, const ShortString& text, std::int32_t width)
 {

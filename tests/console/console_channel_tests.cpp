@@ -2,8 +2,10 @@
 // The console's initialiser, its slot set on the standard channels and the
 // keyboard line, on the in-memory screen.
 #include "tests/support/screen_text.h"
-#include "console/console.h"
-#include "lifetime/lifetime.h"
+#include "console/console_internal.h"
+#include "lifetime/heap.h"
+#include "lifetime/startup_state.h"
+#include "lifetime/stops.h"
 #include "platform/screen_device.h"
 #include "textio/text_channel.h"
 
@@ -20,18 +22,18 @@ class ConsoleTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        PlatformMode = PlatformKind::Os2;
+        ChoosePersonality(PlatformKind::Os2);
         LowMemoryAddress = 0;
         UseMemoryScreen(25, 80);
-        SetUpStandardChannel(InputChannel, ChannelMode::Input, 0);
-        SetUpStandardChannel(OutputChannel, ChannelMode::Output, 1);
-        SetUpStandardChannel(StdOutChannel, ChannelMode::Output, 1);
+        ASSERT_TRUE(SetUpStandardChannel(InputChannel, ChannelMode::Input, 0));
+        ASSERT_TRUE(SetUpStandardChannel(OutputChannel, ChannelMode::Output, 1));
+        ASSERT_TRUE(SetUpStandardChannel(StdOutChannel, ChannelMode::Output, 1));
         IoStatus = 0;
         PendingScanCode = 0;
     }
     void TearDown() override
     {
-        PlatformMode = PlatformKind::Os2;
+        ChoosePersonality(PlatformKind::Os2);
         LowMemoryAddress = 0;
     }
 };
@@ -104,7 +106,7 @@ TEST_F(ConsoleTest, DpmiModeReadsTheBiosVideoModeAndDataArea)
                              BiosCase{40, 42, 40, 43, 0x20}}) {
         UseMemoryScreen(25, c.Columns);
         page[0x484] = c.RowsMinusOne;
-        PlatformMode = PlatformKind::Dpmi;
+        ChoosePersonality(PlatformKind::Dpmi);
         LowMemoryAddress = reinterpret_cast<std::uintptr_t>(page);
         InitialiseConsole();
         EXPECT_EQ(ScreenColumns, c.ExpectColumns);
@@ -178,7 +180,7 @@ TEST_F(ConsoleTest, ReadLineKeepsAtMost126Characters)
 TEST_F(ConsoleTest, ExtendedKeysComeAsZeroThenTheScanCodeOnBothPaths)
 {
     for (const PlatformKind mode : {PlatformKind::Os2, PlatformKind::Dos}) {
-        PlatformMode = mode;
+        ChoosePersonality(mode);
         QueueMemoryKey(ScreenKey{0xE0, 0x48}); // grey Up
         QueueMemoryKey(ScreenKey{0, 0x3B});    // F1
         QueueMemoryKey(Character('q'));

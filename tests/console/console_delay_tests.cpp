@@ -2,8 +2,10 @@
 // The Dos mode delay calibration against the BIOS tick count of the
 // low-memory page, which the platform's timer advances. In a test program
 // of its own: the timer keeps ticking for the rest of the process.
-#include "console/console.h"
-#include "lifetime/lifetime.h"
+#include "console/console_internal.h"
+#include "lifetime/heap.h"
+#include "lifetime/startup_state.h"
+#include "lifetime/stops.h"
 #include "platform/host_internal.h"
 #include "platform/screen_device.h"
 
@@ -13,7 +15,7 @@ namespace {
 
 TEST(CalibrateDelay, EndsWithAPlausibleLoopCount)
 {
-    PlatformMode = PlatformKind::Dos;
+    ChoosePersonality(PlatformKind::Dos);
     LowMemoryAddress = HostMapLowMemory();
     CalibrateDelay();
     // An empty loop iteration takes between a picosecond and a microsecond
@@ -25,7 +27,7 @@ TEST(CalibrateDelay, EndsWithAPlausibleLoopCount)
 TEST(CalibrateDelay, InitialiseCalibratesInDosModeAndReadsRowsFromTheDataArea)
 {
     UseMemoryScreen(30, 80);
-    PlatformMode = PlatformKind::Dos;
+    ChoosePersonality(PlatformKind::Dos);
     LowMemoryAddress = HostMapLowMemory();
     // The page holds the screen's shape from its first mapping on.
     reinterpret_cast<std::uint8_t*>(LowMemoryAddress)[0x484] = 29;

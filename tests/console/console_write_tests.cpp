@@ -3,8 +3,10 @@
 // services) and in Dos mode (the BIOS video interrupt): both reach the
 // same screen, so every case must come out the same on both paths.
 #include "tests/support/screen_text.h"
-#include "console/console.h"
-#include "lifetime/lifetime.h"
+#include "console/console_internal.h"
+#include "lifetime/heap.h"
+#include "lifetime/startup_state.h"
+#include "lifetime/stops.h"
 #include "platform/screen_device.h"
 
 #include <gtest/gtest.h>
@@ -98,11 +100,11 @@ class WriteToScreenTest : public ::testing::TestWithParam<std::tuple<WriteCase, 
 protected:
     void SetUp() override
     {
-        PlatformMode = std::get<1>(GetParam());
+        ChoosePersonality(std::get<1>(GetParam()));
         UseMemoryScreen(25, 80);
         CurrentAttribute = 7;
     }
-    void TearDown() override { PlatformMode = PlatformKind::Os2; }
+    void TearDown() override { ChoosePersonality(PlatformKind::Os2); }
 };
 
 TEST_P(WriteToScreenTest, LeavesTheScreenAndCursorAsExpected)
@@ -144,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, WriteToScreenTest,
 TEST(WriteToScreenAttributes, TextAndScrolledInBlanksTakeTheCurrentAttribute)
 {
     for (const PlatformKind mode : {PlatformKind::Os2, PlatformKind::Dos}) {
-        PlatformMode = mode;
+        ChoosePersonality(mode);
         UseMemoryScreen(25, 80);
         WindowTopLeft = 0;
         WindowBottomRight = (24 << 8) | 79;
@@ -160,7 +162,7 @@ TEST(WriteToScreenAttributes, TextAndScrolledInBlanksTakeTheCurrentAttribute)
             EXPECT_EQ(CellAt(Screen, 24, column).Attribute, 0x1E) << "column " << column;
         }
     }
-    PlatformMode = PlatformKind::Os2;
+    ChoosePersonality(PlatformKind::Os2);
     CurrentAttribute = 7;
 }
 

@@ -2,7 +2,7 @@
 // The counter's line on a real terminal (tmux on a pseudo-terminal), with
 // the counter itself in each personality: the OS/2 video services, and the
 // BIOS with the screen rows read from the low-memory page.
-#include "tests/screen/tmux_session.h"
+#include "tests/support/tmux_session.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>

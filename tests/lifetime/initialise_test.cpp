@@ -113,9 +113,10 @@ TEST_F(InitialiseRuntimeTest, RefusedMemorySetUpLeavesAHeapThatStillWorks)
     HeapGiveBack(block, 284);
 }
 
-TEST_F(InitialiseRuntimeTest, StandardChannelInAnotherModeStopsWith102)
+TEST_F(InitialiseRuntimeTest, StandardChannelInAnotherModeIsRefused)
 {
-    EXPECT_EXIT(SetUpStandardChannel(StdErrChannel, ChannelMode::InOut, 2), ::testing::ExitedWithCode(102), "");
+    EXPECT_FALSE(SetUpStandardChannel(StdErrChannel, ChannelMode::InOut, 2));
+    EXPECT_TRUE(SetUpStandardChannel(StdErrChannel, ChannelMode::Output, 2));
 }
 
 TEST(FormatHex, GivesExactlyTheDigitsAskedFor)

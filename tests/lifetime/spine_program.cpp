@@ -11,7 +11,9 @@
 //   no-frame        a stop that records no frame at all
 //   hold FILE       open FILE for reading, say "held", wait for input to end
 // Lines whose return points the tests resolve carry a "where:" marker.
-#include "lifetime/lifetime.h"
+#include "lifetime/heap.h"
+#include "lifetime/startup_state.h"
+#include "lifetime/stops.h"
 #include "platform/fake_platform.h"
 #include "textio/formatted_io.h"
 

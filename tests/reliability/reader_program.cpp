@@ -6,7 +6,9 @@
 // file "reader.stop" appears (or after a fixed number of attempts), writes
 // its tallies to standard output and ends with status 0, or 1 when it found
 // the file empty or torn or an opening failed another way.
-#include "lifetime/lifetime.h"
+#include "lifetime/heap.h"
+#include "lifetime/startup_state.h"
+#include "lifetime/stops.h"
 #include "textio/formatted_io.h"
 #include "textio/text_channel.h"
 

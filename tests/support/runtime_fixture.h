@@ -3,15 +3,17 @@
 // off), the runtime initialised as at start-up, and a scratch directory.
 #pragma once
 
-#include "lifetime/lifetime.h"
+#include "lifetime/heap.h"
+#include "lifetime/startup_state.h"
+#include "lifetime/stops.h"
 #include "platform/fake_platform.h"
 #include "tests/support/test_support.h"
 #include "textio/formatted_io.h"
 #include "textio/text_channel.h"
+#include "textio/textio_internal.h"
 
 #include <gtest/gtest.h>
 
-extern MemoryLayoutTable ProgramLayout;
 
 class RuntimeTest : public ::testing::Test {
 protected:

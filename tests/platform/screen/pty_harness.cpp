@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "tests/screen/pty_harness.h"
+#include "tests/platform/screen/pty_harness.h"
 
 #include "tests/support/test_support.h"
 

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
-// The record's layout, CopyToNulText and FillFindRecord on their own.
-#include "lifetime/lifetime.h"
-#include "lookup/search.h"
+// The record's layout, CopyToNulText and the two halves of filling the record on their own.
+#include "lifetime/heap.h"
+#include "lifetime/startup_state.h"
+#include "lifetime/stops.h"
+#include "lookup/search_internal.h"
 
 #include <gtest/gtest.h>
 
@@ -59,14 +61,7 @@ TEST(CopyToNulText, CopiesTheBytesAndAppendsANul)
     EXPECT_EQ(buffer[2], 0);
 }
 
-class FillFindRecordDos : public testing::Test {
-protected:
-    PlatformKind saved = PlatformMode;
-    void SetUp() override { PlatformMode = PlatformKind::Dpmi; }
-    void TearDown() override { PlatformMode = saved; }
-};
-
-TEST_F(FillFindRecordDos, TheNulTerminatedNameBecomesAShortString)
+TEST(FillFindRecordDos, TheNulTerminatedNameBecomesAShortString)
 {
     struct Case {
         std::size_t NulAt; // 256: none in the field
@@ -80,7 +75,7 @@ TEST_F(FillFindRecordDos, TheNulTerminatedNameBecomesAShortString)
         for (std::size_t i = 0; i < 256; ++i) field[i] = static_cast<std::uint8_t>('A' + i % 26);
         if (c.NulAt < 256) field[c.NulAt] = 0;
         record.FindSize = 77;
-        FillFindRecord(record, nullptr);
+        FillFindRecordDos(record);
         ASSERT_EQ(record.FindName.Length, c.Length);
         for (std::size_t i = 0; i < c.Length; ++i) ASSERT_EQ(record.FindName.Text[i], 'A' + i % 26) << i;
         EXPECT_EQ(record.FindSize, 77u);
@@ -90,15 +85,12 @@ TEST_F(FillFindRecordDos, TheNulTerminatedNameBecomesAShortString)
 
 TEST(FillFindRecordOs2, CopiesTheEntryAndLeavesTheState)
 {
-    const PlatformKind saved = PlatformMode;
-    PlatformMode = PlatformKind::Os2;
     std::uint8_t area[SearchResultAreaSize];
     std::memset(area, 0x99, sizeof area);
     area[28] = 255; // the longest name fills the area to its end
     FindRecord record;
     std::memset(record.SearchState, 0x5A, sizeof record.SearchState);
-    FillFindRecord(record, area);
-    PlatformMode = saved;
+    FillFindRecordOs2(record, area);
     EXPECT_EQ(record.FindName.Length, 255);
     EXPECT_EQ(record.FindName.Text[254], 0x99);
     EXPECT_EQ(record.FindAttribute, 0x99);

@@ -1,15 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include "console/console.h"
-#include "lifetime/lifetime.h"
-
-ModuleTableRecord ModuleTable = {
-    2,
-    0,
-    {
-        {InitialiseRuntime, nullptr},
-        {InitialiseConsole, nullptr},
-    },
-};
+// Starting and ending the modules the program's module table lists.
+#include "lifetime/startup_state.h"
 
 void InitialiseModules()
 {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "tests/screen/tmux_session.h"
+#include "tests/support/tmux_session.h"
 
 #include "tests/support/test_support.h"
 

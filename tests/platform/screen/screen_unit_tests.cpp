@@ -36,7 +36,7 @@ std::string Utf8(std::uint32_t point)
 TEST(CodePage, EveryByteShowsAsTheTablesGlyph)
 {
     std::ifstream table(COUNTL_CP437_TABLE);
-    if (!table) GTEST_SKIP() << "no code page table at " << COUNTL_CP437_TABLE;
+    ASSERT_TRUE(table) << "no code page table at " << COUNTL_CP437_TABLE;
     int rows = 0;
     for (std::string line; std::getline(table, line);) {
         if (line.empty() || line[0] == '#') continue;

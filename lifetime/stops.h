@@ -1,14 +1,12 @@
 // SPDX-License-Identifier: MIT
-// Program lifetime: platform mode, module initialisation, the I/O check,
-// the run-time error stops and termination.
+// The I/O check, the run-time error stops, termination and the report they
+// leave on standard output.
 #pragma once
 
 #include "textio/short_string.h"
 #include "textio/text_channel.h"
 
 #include <cstdint>
-
-enum class PlatformKind : std::int32_t { Dos = 0, Os2 = 1, Dpmi = 2 };
 
 // A frame is the record of one active call: the link to the caller's frame
 // and the return point into the caller. The start-up stub gives the main
@@ -22,40 +20,12 @@ struct Frame {
 // base, the address `addr2line -e <executable>` expects.
 using CodeLocation = std::uint32_t;
 
-using ModuleProcedure = void (*)();
-struct ModuleEntry {
-    ModuleProcedure Initialiser;
-    ModuleProcedure Finaliser;
-};
-struct ModuleTableRecord {
-    std::int32_t Count;
-    std::int32_t InitialisedCount;
-    ModuleEntry Entries[2];
-};
-
-extern PlatformKind PlatformMode;
 extern std::uint16_t ExitStatus;
 extern std::uint16_t RunErrorNumber;
 extern CodeLocation RunErrorAddress;
 extern Frame* RunErrorFrame;
-extern ModuleProcedure ExitHandler;
-extern ModuleTableRecord ModuleTable;
-extern char** EnvironmentVector;
-extern std::int32_t EnvironmentCount;
-extern char** ArgumentVector;
-extern std::int32_t ArgumentCount;
-extern std::uintptr_t LowMemoryAddress;
-extern std::uintptr_t StackBase;
+// Lines of the report's stack dump on a character device.
 extern std::uint16_t DeviceDumpLimit;
-
-// Run-time error numbers of the lifetime module itself.
-namespace LifetimeError {
-constexpr std::uint16_t HeapExhausted = 203;
-} // namespace LifetimeError
-
-void InitialiseModules();
-void FinaliseModules();
-void InitialiseRuntime();
 
 // Called right after every I/O statement: stops the program when IoStatus is
 // not 0, reporting the check's own return point in its caller.
@@ -68,22 +38,14 @@ void CheckIo();
 // reporting the point right after the caller's call of it, and the
 // caller's own frame.
 [[noreturn]] void StopAtCallSite(std::uint16_t number);
+// Runs the exit procedures, finalises the modules, writes the report when a
+// stop left one and ends the process with ExitStatus.
 [[noreturn]] void TerminateProgram();
 
 void WriteStackDump(TextChannel& channel, Frame* frame);
 ShortString FormatCodeAddress(CodeLocation location);
 ShortString FormatHex(std::uint32_t value, std::uint32_t digits);
 CodeLocation CodeLocationOf(const void* returnPoint);
-
-// The runtime heap. HeapTake stops the program with 203 when the heap can
-// neither supply the block nor grow.
-void InitialiseHeap(std::uintptr_t base, std::uint32_t size);
-void* HeapTake(std::uint32_t size);
-void HeapGiveBack(void* block, std::uint32_t size);
-
-// The main program, supplied by each program built on the runtime; the
-// start-up stub calls it with a null frame link.
-extern "C" void MainProgram();
 
 // Keeps a call's return point on the call's own source line. Without it the
 // instruction after the call belongs to the next statement, and addr2line

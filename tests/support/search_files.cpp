@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "tests/search/search_files.h"
+#include "tests/support/search_files.h"
 
 #include "tests/support/test_support.h"
 

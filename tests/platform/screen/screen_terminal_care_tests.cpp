@@ -3,8 +3,8 @@
 // pseudo-terminal that this test plays, answering the cursor question late
 // or never, typing keys, sending signals, running two copies at once, in
 // the background, and without escape sequences.
-#include "tests/screen/pty_harness.h"
-#include "tests/screen/tmux_session.h"
+#include "tests/platform/screen/pty_harness.h"
+#include "tests/support/tmux_session.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // The terminal back end against a pseudo-terminal this test drives itself:
 // a terminal that never answers the cursor question, and one that answers
 // with typed keys around the answer.
-#include "tests/screen/tmux_session.h"
+#include "tests/support/tmux_session.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The terminal back end against a real terminal emulator: tmux on a
 // pseudo-terminal, running the screen probe program.
-#include "tests/screen/tmux_session.h"
+#include "tests/support/tmux_session.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>

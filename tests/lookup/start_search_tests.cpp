@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
 // StartSearch on both platform paths: DosFindFirst in Os2 mode, function 4Eh
 // in Dos and Dpmi modes, on real files in the current directory.
-#include "lifetime/lifetime.h"
-#include "lookup/search.h"
+#include "lifetime/heap.h"
+#include "lifetime/startup_state.h"
+#include "lifetime/stops.h"
+#include "lookup/search_internal.h"
 #include "platform/platform.h"
-#include "tests/search/search_files.h"
+#include "tests/support/search_files.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +17,6 @@
 #include <string>
 #include <unistd.h>
 
-extern MemoryLayoutTable ProgramLayout;
 
 using namespace searchtest;
 
@@ -48,7 +49,7 @@ protected:
     }
     void TearDown() override
     {
-        PlatformMode = savedMode;
+        ChoosePersonality(savedMode);
         Platform = &HostPlatform;
         ASSERT_EQ(chdir(savedDirectory), 0);
     }
@@ -59,7 +60,7 @@ protected:
     void SetUp() override
     {
         SearchTest::SetUp();
-        PlatformMode = GetParam();
+        ChoosePersonality(GetParam());
     }
 };
 
@@ -239,7 +240,7 @@ protected:
     void SetUp() override
     {
         SearchTest::SetUp();
-        PlatformMode = PlatformKind::Os2;
+        ChoosePersonality(PlatformKind::Os2);
     }
 };
 
@@ -407,7 +408,7 @@ TEST_F(StartSearchWithDouble, TheRecordIsFilledFromTheEntry)
 
 TEST_F(SearchTest, DosModeKeepsACopyOfTheRecord)
 {
-    PlatformMode = PlatformKind::Dos;
+    ChoosePersonality(PlatformKind::Dos);
     MakeFile("countl.cfg", "41\r\n");
     FindRecord record;
     StartSearch(CounterName, 0x20, record);
@@ -427,12 +428,12 @@ TEST_F(SearchTest, DosModeKeepsACopyOfTheRecord)
 
 TEST_F(SearchTest, Os2ModeLeavesTheCopyAlone)
 {
-    PlatformMode = PlatformKind::Dos;
+    ChoosePersonality(PlatformKind::Dos);
     MakeFile("countl.cfg", "1");
     FindRecord record;
     StartSearch(CounterName, 0x20, record);
     const FindRecord before = LastSearchRecord;
-    PlatformMode = PlatformKind::Os2;
+    ChoosePersonality(PlatformKind::Os2);
     StartSearch(MakeShortString("absent"), 0x20, record);
     EXPECT_EQ(std::memcmp(&LastSearchRecord, &before, sizeof before), 0);
 }

@@ -14,8 +14,10 @@
 //   mode             writes the screen size and the delay loop count to handle 1
 //   services         writes the size and the cursor the platform's services
 //                    report (the OS/2 ones in Os2 mode, the BIOS ones else)
-#include "console/console.h"
-#include "lifetime/lifetime.h"
+#include "console/console_internal.h"
+#include "lifetime/heap.h"
+#include "lifetime/startup_state.h"
+#include "lifetime/stops.h"
 #include "platform/platform.h"
 
 #include <cstdio>

@@ -2,7 +2,7 @@
 // The host's find-first services on real files: DosFindFirst (level 1) and
 // function 4Eh of the system call.
 #include "platform/host_find.h"
-#include "tests/search/search_files.h"
+#include "tests/support/search_files.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
