@@ -56,13 +56,11 @@ protected:
     }
 
     // Markers of the counter's source lines: "check N", "ensure" (the main
-    // program's call), "the file is missing", "out of range".
+    // program's call), "the file is missing", "out of range". The line is
+    // the one in the counter's source that ends with the marker's comment.
     static std::string Line(const std::string& marker)
     {
-        const bool check = marker.rfind("check ", 0) == 0;
-        const bool main = marker == "ensure" || marker == "out of range" || (check && std::stoi(marker.substr(6)) >= 4);
-        return testsupport::MarkedLine(main ? "counter/main_program.cpp" : "counter/counter_file.cpp",
-                                       "// " + marker);
+        return testsupport::MarkedLineIn({"counter/main_program.cpp", "counter/counter_file.cpp"}, "// " + marker);
     }
 
     testsupport::ScratchDirectory Dir;

@@ -82,4 +82,20 @@ std::string MarkedLine(const std::string& relativePath, const std::string& marke
     return SourcePath(relativePath) + ":" + std::to_string(LineOf(relativePath, marker));
 }
 
+std::string MarkedLineIn(const std::vector<std::string>& relativePaths, const std::string& marker)
+{
+    std::vector<std::string> found;
+    for (const std::string& path : relativePaths) {
+        std::istringstream in(ReadFile(SourcePath(path)));
+        std::string line;
+        for (int number = 1; std::getline(in, line); ++number) {
+            if (line.size() >= marker.size() && line.compare(line.size() - marker.size(), marker.size(), marker) == 0) {
+                found.push_back(SourcePath(path) + ":" + std::to_string(number));
+            }
+        }
+    }
+    if (found.size() == 1) return found.front();
+    return "\"" + marker + "\" ends " + std::to_string(found.size()) + " lines, not one";
+}
+
 } // namespace testsupport

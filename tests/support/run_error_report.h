@@ -26,5 +26,8 @@ std::string FunctionOf(const std::string& program, const std::string& location);
 
 // "absolute-source-path:line" of the first line holding marker.
 std::string MarkedLine(const std::string& relativePath, const std::string& marker);
+// The same for the one line, in any of the files, that ends with marker;
+// a text naming the fault when no line or more than one does.
+std::string MarkedLineIn(const std::vector<std::string>& relativePaths, const std::string& marker);
 
 } // namespace testsupport

@@ -62,7 +62,7 @@ Outcome FindWithFunction4E(const std::string& pattern, std::uint32_t attribute)
     std::uint8_t area[286];
     std::memset(area, 0xEE, sizeof area);
     Registers registers;
-    registers.Eax = 0x4E00;
+    registers.Eax = FunctionRegister(SystemFunction::FindFirst);
     registers.Ecx = attribute;
     registers.Edx = reinterpret_cast<std::uintptr_t>(pattern.c_str());
     registers.Esi = reinterpret_cast<std::uintptr_t>(area);

@@ -24,18 +24,23 @@ namespace {
 Registers Open(const std::string& name, std::uint32_t flags)
 {
     Registers r;
-    r.Eax = 0x7F2B;
+    r.Eax = FunctionRegister(SystemFunction::EmxOpen);
     r.Edx = reinterpret_cast<std::uintptr_t>(name.c_str());
     r.Ecx = flags;
     HostSystemCall(r);
     return r;
 }
 
+// A call with AX as given, or of a function with AL 0.
 Registers Call(std::uintptr_t eax, std::uintptr_t ebx = 0, std::uintptr_t ecx = 0, std::uintptr_t edx = 0);
+Registers Call(SystemFunction function, std::uintptr_t ebx = 0, std::uintptr_t ecx = 0, std::uintptr_t edx = 0)
+{
+    return Call(FunctionRegister(function), ebx, ecx, edx);
+}
 
 // Handles the host opened are closed through it, as the runtime does, so
 // that it forgets what it knew of them.
-void Close(std::uintptr_t handle) { Call(0x3E00, handle); }
+void Close(std::uintptr_t handle) { Call(SystemFunction::CloseHandle, handle); }
 
 // The open's error number, or 0 when it succeeded (the handle is closed).
 std::uint16_t OpenError(const std::string& name, std::uint32_t flags)
@@ -154,7 +159,7 @@ TEST(HostOpen, ANewFileGetsItsNameWithItsFirstBytesAndIsLockedBeforeThat)
     ASSERT_NE(created.Eax, EmxFailure);
     EXPECT_FALSE(FileExists(dir / "new")) << "nobody sees the file empty";
     char text[] = "0\r\n";
-    ASSERT_EQ(Call(0x4000, created.Eax, 3, reinterpret_cast<std::uintptr_t>(text)).Eax, 3u);
+    ASSERT_EQ(Call(SystemFunction::WriteHandle, created.Eax, 3, reinterpret_cast<std::uintptr_t>(text)).Eax, 3u);
     EXPECT_EQ(ReadFile(dir / "new"), "0\r\n");
     // Whoever sees the name finds the file taken.
     const int other = open((dir / "new").c_str(), O_RDONLY);
@@ -174,7 +179,7 @@ TEST(HostOpen, ANameMadeByAnotherWhileTheFileWasUnnamedIsTheirs)
     ASSERT_NE(created.Eax, EmxFailure);
     WriteFile(dir / "new", "theirs");
     char text[] = "0\r\n";
-    const Registers r = Call(0x4000, created.Eax, 3, reinterpret_cast<std::uintptr_t>(text));
+    const Registers r = Call(SystemFunction::WriteHandle, created.Eax, 3, reinterpret_cast<std::uintptr_t>(text));
     EXPECT_TRUE(r.Carry);
     EXPECT_EQ(LowWord(r.Eax), 32) << "as the open would have been refused";
     Close(created.Eax);
@@ -241,7 +246,7 @@ TEST(HostOpen, ANameMissingInItsSpellingIsFoundInAnyCase)
     const Registers r = Open(dir / "countl.cfg", Write);
     ASSERT_NE(r.Eax, EmxFailure);
     char text[] = "42\r\n";
-    Call(0x4000, r.Eax, 4, reinterpret_cast<std::uintptr_t>(text));
+    Call(SystemFunction::WriteHandle, r.Eax, 4, reinterpret_cast<std::uintptr_t>(text));
     Close(r.Eax);
     EXPECT_EQ(ReadFile(dir / "COUNTL.CFG"), "42\r\n");
     EXPECT_FALSE(FileExists(dir / "countl.cfg"));
@@ -259,7 +264,7 @@ std::string WriteAndClose(const std::string& path, const std::vector<std::string
     rlimit low = saved;
     low.rlim_cur = limit;
     setrlimit(RLIMIT_FSIZE, &low);
-    for (std::string text : writes) Call(0x4000, opened.Eax, text.size(), reinterpret_cast<std::uintptr_t>(text.data()));
+    for (std::string text : writes) Call(SystemFunction::WriteHandle, opened.Eax, text.size(), reinterpret_cast<std::uintptr_t>(text.data()));
     setrlimit(RLIMIT_FSIZE, &saved);
     signal(SIGXFSZ, previous);
     Close(opened.Eax);
@@ -317,8 +322,8 @@ TEST(HostOpen, WithoutUnnamedFilesANewFileWhoseFirstWriteFailsLosesItsNameUnless
         none.rlim_cur = 0;
         setrlimit(RLIMIT_FSIZE, &none);
         char text[] = "0\r\n";
-        Call(0x4000, refused.Eax, 3, reinterpret_cast<std::uintptr_t>(text));
-        Call(0x4000, replaced.Eax, 3, reinterpret_cast<std::uintptr_t>(text));
+        Call(SystemFunction::WriteHandle, refused.Eax, 3, reinterpret_cast<std::uintptr_t>(text));
+        Call(SystemFunction::WriteHandle, replaced.Eax, 3, reinterpret_cast<std::uintptr_t>(text));
         none.rlim_cur = saved;
         setrlimit(RLIMIT_FSIZE, &none);
         Close(refused.Eax);
@@ -326,7 +331,7 @@ TEST(HostOpen, WithoutUnnamedFilesANewFileWhoseFirstWriteFailsLosesItsNameUnless
         // And one whose write goes through.
         const Registers written = Open(dir / "written", Write);
         if (written.Eax == EmxFailure) _exit(93);
-        Call(0x4000, written.Eax, 3, reinterpret_cast<std::uintptr_t>(text));
+        Call(SystemFunction::WriteHandle, written.Eax, 3, reinterpret_cast<std::uintptr_t>(text));
         Close(written.Eax);
         _exit(0);
     }
@@ -349,9 +354,9 @@ TEST(HostOpen, AnyOtherUseOfTheHandleCutsFirstAndReadWriteOpensCutAtOnce)
     ASSERT_NE(opened.Eax, EmxFailure);
     EXPECT_EQ(ReadFile(dir / "file"), "1234567890\r\n") << "the open keeps the bytes";
     char text[] = "7\r\n";
-    Call(0x4000, opened.Eax, 3, reinterpret_cast<std::uintptr_t>(text));
+    Call(SystemFunction::WriteHandle, opened.Eax, 3, reinterpret_cast<std::uintptr_t>(text));
     EXPECT_EQ(ReadFile(dir / "file"), "7\r\n4567890\r\n") << "written in place";
-    const Registers end = Call(0x4202, opened.Eax);
+    const Registers end = Call(FunctionRegister(SystemFunction::MoveFilePointer, 2), opened.Eax);
     EXPECT_FALSE(end.Carry);
     EXPECT_EQ(end.Eax, 3u) << "a seek sees the file as written";
     EXPECT_EQ(ReadFile(dir / "file"), "7\r\n");
@@ -372,21 +377,21 @@ TEST(HostReadWrite, TransfersAndTheirFailures)
     ASSERT_NE(opened.Eax, EmxFailure);
     const int fd = static_cast<int>(opened.Eax);
     char text[] = "hello";
-    Registers r = Call(0x4000, fd, 5, reinterpret_cast<std::uintptr_t>(text));
+    Registers r = Call(SystemFunction::WriteHandle, fd, 5, reinterpret_cast<std::uintptr_t>(text));
     EXPECT_FALSE(r.Carry);
     EXPECT_EQ(r.Eax, 5u);
-    r = Call(0x4000, fd, 0, reinterpret_cast<std::uintptr_t>(text));
+    r = Call(SystemFunction::WriteHandle, fd, 0, reinterpret_cast<std::uintptr_t>(text));
     EXPECT_FALSE(r.Carry) << "a write of 0 bytes succeeds";
     EXPECT_EQ(r.Eax, 0u);
-    EXPECT_FALSE(Call(0x3E00, fd).Carry);
+    EXPECT_FALSE(Call(SystemFunction::CloseHandle, fd).Carry);
     // A closed handle: 6.
-    r = Call(0x3F00, fd, 5, reinterpret_cast<std::uintptr_t>(text));
+    r = Call(SystemFunction::ReadHandle, fd, 5, reinterpret_cast<std::uintptr_t>(text));
     EXPECT_TRUE(r.Carry);
     EXPECT_EQ(LowWord(r.Eax), 6);
     // A full disk completes short, as DOS answers it.
     const int full = open("/dev/full", O_WRONLY);
     ASSERT_GE(full, 0);
-    r = Call(0x4000, full, 5, reinterpret_cast<std::uintptr_t>(text));
+    r = Call(SystemFunction::WriteHandle, full, 5, reinterpret_cast<std::uintptr_t>(text));
     EXPECT_FALSE(r.Carry);
     EXPECT_EQ(r.Eax, 0u);
     close(full);
@@ -398,11 +403,11 @@ TEST(HostDeviceInformation, CharacterDevicesSetBitSeven)
     WriteFile(dir / "file", "x");
     const int file = open((dir / "file").c_str(), O_RDONLY);
     const int null = open("/dev/null", O_RDONLY);
-    EXPECT_EQ(Call(0x4400, null).Edx & 0x80, 0x80u);
-    EXPECT_EQ(Call(0x4400, file).Edx & 0x80, 0u);
+    EXPECT_EQ(Call(SystemFunction::DeviceInformation, null).Edx & 0x80, 0x80u);
+    EXPECT_EQ(Call(SystemFunction::DeviceInformation, file).Edx & 0x80, 0u);
     close(file);
     close(null);
-    EXPECT_TRUE(Call(0x4400, file).Carry);
+    EXPECT_TRUE(Call(SystemFunction::DeviceInformation, file).Carry);
 }
 
 TEST(HostHandles, LimitsAreTheRealSoftLimit)
@@ -422,13 +427,13 @@ TEST(HostHandles, LimitsAreTheRealSoftLimit)
     change = -20; // handles are never taken away
     EXPECT_EQ(HostDosSetRelMaxFH(&change, &maximum), 0u);
     EXPECT_EQ(maximum, 74u);
-    EXPECT_FALSE(Call(0x6700, 100).Carry);
+    EXPECT_FALSE(Call(SystemFunction::SetHandleCount, 100).Carry);
     rlimit now;
     getrlimit(RLIMIT_NOFILE, &now);
     EXPECT_EQ(now.rlim_cur, 100u);
-    EXPECT_FALSE(Call(0x6700, 50).Carry) << "asking for fewer than there are is granted";
+    EXPECT_FALSE(Call(SystemFunction::SetHandleCount, 50).Carry) << "asking for fewer than there are is granted";
     if (saved.rlim_max != RLIM_INFINITY) {
-        const Registers r = Call(0x6700, saved.rlim_max + 1);
+        const Registers r = Call(SystemFunction::SetHandleCount, saved.rlim_max + 1);
         EXPECT_TRUE(r.Carry);
         EXPECT_EQ(LowWord(r.Eax), 4);
         change = static_cast<std::int32_t>(saved.rlim_max); // capped at the hard limit
@@ -442,21 +447,21 @@ TEST(HostMemory, TheDataAreaGrowsWithinItsReservedRange)
 {
     HostDataArea& area = HostReserveDataArea();
     ASSERT_NE(area.Base, 0u);
-    EXPECT_EQ(Call(0x7F01, 0, 0, area.Base + 4096).Eax, 0u);
+    EXPECT_EQ(Call(SystemFunction::SetDataEnd, 0, 0, area.Base + 4096).Eax, 0u);
     auto* first = reinterpret_cast<volatile std::uint8_t*>(area.Base);
     first[4095] = 1;
-    const Registers grown = Call(0x7F00, 0, 0, 65536);
+    const Registers grown = Call(SystemFunction::GrowDataArea, 0, 0, 65536);
     EXPECT_EQ(grown.Eax, area.Base + 4096);
     reinterpret_cast<volatile std::uint8_t*>(grown.Eax)[65535] = 2;
-    EXPECT_EQ(Call(0x7F01, 0, 0, area.Limit + 1).Eax, EmxFailure);
-    EXPECT_EQ(Call(0x7F01, 0, 0, area.Base - 1).Eax, EmxFailure);
-    EXPECT_EQ(Call(0x7F00, 0, 0, 0xFFFFFFFF).Eax, EmxFailure) << "more than was reserved";
+    EXPECT_EQ(Call(SystemFunction::SetDataEnd, 0, 0, area.Limit + 1).Eax, EmxFailure);
+    EXPECT_EQ(Call(SystemFunction::SetDataEnd, 0, 0, area.Base - 1).Eax, EmxFailure);
+    EXPECT_EQ(Call(SystemFunction::GrowDataArea, 0, 0, 0xFFFFFFFF).Eax, EmxFailure) << "more than was reserved";
 }
 
 TEST(HostSystemCall, FlagsAndUnknownFunctions)
 {
-    EXPECT_EQ(LowWord(Call(0x7F0A).Ebx), HostEmxFlags);
-    const Registers r = Call(0x9900);
+    EXPECT_EQ(LowWord(Call(SystemFunction::EmxFlags).Ebx), HostEmxFlags);
+    const Registers r = Call(0x9900); // no such function
     EXPECT_TRUE(r.Carry);
     EXPECT_EQ(LowWord(r.Eax), 1);
 }

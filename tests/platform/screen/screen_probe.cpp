@@ -32,7 +32,7 @@ const char* Argument(int index) { return index < ArgumentCount ? ArgumentVector[
 void WriteHandle(std::uintptr_t handle, const char* text)
 {
     Registers r;
-    r.Eax = 0x4000;
+    r.Eax = FunctionRegister(SystemFunction::WriteHandle);
     r.Ebx = handle;
     r.Ecx = std::strlen(text);
     r.Edx = reinterpret_cast<std::uintptr_t>(text);
@@ -113,7 +113,7 @@ extern "C" [[gnu::noinline]] void MainProgram()
                           unsigned{mode.Rows}, unsigned{row}, unsigned{column});
         } else {
             Registers r;
-            r.Eax = 0x0300;
+            r.Eax = FunctionRegister(VideoFunction::GetCursorPosition);
             VideoInterrupt(r);
             const auto* rowsMinusOne = reinterpret_cast<const volatile std::uint8_t*>(LowMemoryAddress + 0x484);
             std::snprintf(line, sizeof line, "columns %u rows %u cursor %u %u\n", unsigned{ScreenColumns},

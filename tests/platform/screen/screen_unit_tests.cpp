@@ -223,7 +223,7 @@ TEST_F(MemoryScreenTest, ScrollMovesTheRectangleAndFillsWithTheCell)
     EXPECT_EQ(CellAt(Screen, 3, 2).Attribute, 0x1E);
     // The BIOS blanks the whole window for a count of 0.
     Registers r;
-    r.Eax = 0x0600;
+    r.Eax = FunctionRegister(VideoFunction::ScrollUp);
     r.Ebx = 0x0700;
     r.Ecx = 0x0000;
     r.Edx = 0x0409;
@@ -235,12 +235,12 @@ TEST_F(MemoryScreenTest, BiosReportsTheModeAndWritesWithOrWithoutMovingTheCursor
 {
     UseMemoryScreen(25, 80);
     Registers mode;
-    mode.Eax = 0x0F00;
+    mode.Eax = FunctionRegister(VideoFunction::GetVideoMode);
     HostVideoInterrupt(mode);
     EXPECT_EQ(LowByte(mode.Eax), 3);
     EXPECT_EQ(HighByte(mode.Eax), 80);
     UseMemoryScreen(25, 40);
-    mode.Eax = 0x0F00;
+    mode.Eax = FunctionRegister(VideoFunction::GetVideoMode);
     HostVideoInterrupt(mode);
     EXPECT_EQ(LowByte(mode.Eax), 1);
     EXPECT_EQ(HighByte(mode.Eax), 40);
@@ -248,14 +248,14 @@ TEST_F(MemoryScreenTest, BiosReportsTheModeAndWritesWithOrWithoutMovingTheCursor
     const char* text = "Hello";
     for (const int writeMode : {0, 1}) {
         Registers r;
-        r.Eax = static_cast<std::uintptr_t>(0x1300 | writeMode);
+        r.Eax = FunctionRegister(VideoFunction::WriteString, static_cast<std::uint8_t>(writeMode));
         r.Ebx = 0x0007;
         r.Ecx = 5;
         r.Edx = static_cast<std::uintptr_t>((2 + writeMode) << 8 | 3);
         r.Ebp = reinterpret_cast<std::uintptr_t>(text);
         HostVideoInterrupt(r);
         Registers cursor;
-        cursor.Eax = 0x0300;
+        cursor.Eax = FunctionRegister(VideoFunction::GetCursorPosition);
         HostVideoInterrupt(cursor);
         EXPECT_EQ(RowText(2 + writeMode), "   Hello");
         EXPECT_EQ(HighByte(cursor.Edx), writeMode == 0 ? 0 : 3);
@@ -273,7 +273,7 @@ TEST_F(MemoryScreenTest, KeyboardServicesGiveQueuedKeysThenEnter)
     EXPECT_EQ(key.Character, 0xE0); // OS/2 tells the grey keys apart
     EXPECT_EQ(key.ScanCode, 0x48);
     Registers r;
-    r.Eax = 0x0000;
+    r.Eax = FunctionRegister(KeyboardFunction::ReadKey);
     HostKeyboardInterrupt(r);
     EXPECT_EQ(LowWord(r.Eax), 0x4800); // the basic BIOS function does not
     HostKbdCharIn(&key, 1, 0);
