@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The personality of this build, fixed when it is built: which system the
-// emx runtime reports through function 7F0Ah.
+// emx runtime reports through SystemFunction::EmxFlags.
 #include "platform/host_internal.h"
 
 #if defined(COUNTL_PERSONALITY_DOS)
