@@ -34,16 +34,18 @@ TEST_F(InitialiseRuntimeTest, EmxFlagsDecideTheMode)
     struct Case {
         std::uint16_t Flags;
         PlatformKind Mode;
+        const PersonalityOperations* Table;
     } cases[] = {
-        {0x0000, PlatformKind::Dos},
-        {0x0200, PlatformKind::Os2},
-        {0x1000, PlatformKind::Dpmi},
-        {0x1200, PlatformKind::Dpmi}, // a DPMI host wins over the OS/2 bit
+        {0x0000, PlatformKind::Dos, &DosPersonality},
+        {0x0200, PlatformKind::Os2, &Os2Personality},
+        {0x1000, PlatformKind::Dpmi, &DpmiPersonality},
+        {0x1200, PlatformKind::Dpmi, &DpmiPersonality}, // a DPMI host wins over the OS/2 bit
     };
     for (const Case& c : cases) {
         HandleLimit = 20;
         StartWithFlags(c.Flags);
         EXPECT_EQ(PlatformMode, c.Mode) << c.Flags;
+        EXPECT_EQ(Personality, c.Table) << c.Flags;
         if (c.Mode == PlatformKind::Os2) {
             EXPECT_EQ(LowMemoryAddress, 0u);
             EXPECT_NE(StackBase, 0u);
@@ -53,6 +55,30 @@ TEST_F(InitialiseRuntimeTest, EmxFlagsDecideTheMode)
             EXPECT_EQ(HandleLimit, 20) << "the limit is queried in Os2 mode only";
         }
     }
+}
+
+// A slot left empty would be called all the same; only the calibration
+// may be missing, and only Dos mode calibrates.
+TEST(PersonalityTables, EveryOperationIsThereAndOnlyDosCalibrates)
+{
+    for (const PersonalityOperations* table : {&Os2Personality, &DosPersonality, &DpmiPersonality}) {
+        EXPECT_NE(table->RaiseHandleLimit, nullptr);
+        EXPECT_NE(table->PrepareRuntime, nullptr);
+        EXPECT_NE(table->ReadScreenSize, nullptr);
+        EXPECT_NE(table->QueryCursor, nullptr);
+        EXPECT_NE(table->PlaceCursor, nullptr);
+        EXPECT_NE(table->ScrollWindowUp, nullptr);
+        EXPECT_NE(table->WriteRun, nullptr);
+        EXPECT_NE(table->ReadKey, nullptr);
+        EXPECT_NE(table->Delay, nullptr);
+        EXPECT_NE(table->SearchFirst, nullptr);
+    }
+    EXPECT_EQ(Os2Personality.CalibrateDelay, nullptr);
+    EXPECT_NE(DosPersonality.CalibrateDelay, nullptr);
+    EXPECT_EQ(DpmiPersonality.CalibrateDelay, nullptr);
+    EXPECT_EQ(Os2Personality.LastKeptHandle, 2);
+    EXPECT_EQ(DosPersonality.LastKeptHandle, 4);
+    EXPECT_EQ(DpmiPersonality.LastKeptHandle, 4);
 }
 
 TEST_F(InitialiseRuntimeTest, UnanswerableHandleLimitQueryGivesFifty)
