@@ -323,15 +323,12 @@ private:
 // Central European time with its summer time, as Berlin keeps it.
 constexpr const char* CentralEurope = "CET-1CEST,M3.5.0,M10.5.0/3";
 
-std::time_t Utc(int year, int month, int day, int hour, int minute, int second = 0)
+// "YYYY-MM-DD hh:mm:ss" in UTC.
+std::time_t Utc(const char* text)
 {
     std::tm utc{};
-    utc.tm_year = year - 1900;
-    utc.tm_mon = month - 1;
-    utc.tm_mday = day;
-    utc.tm_hour = hour;
-    utc.tm_min = minute;
-    utc.tm_sec = second;
+    const char* end = strptime(text, "%Y-%m-%d %H:%M:%S", &utc);
+    EXPECT_TRUE(end != nullptr && *end == '\0') << text;
     return timegm(&utc);
 }
 
@@ -350,14 +347,14 @@ TEST_P(HostFind, TheWriteTimeInTheZoneThatTzNames)
         unsigned Date, Time;
     };
     const Case cases[] = {
-        {"winter", CentralEurope, Utc(2024, 1, 15, 10, 0, 8), DosDate(2024, 1, 15), DosTime(11, 0, 8)},
-        {"summer", CentralEurope, Utc(2024, 7, 1, 10, 0, 8), DosDate(2024, 7, 1), DosTime(12, 0, 8)},
-        {"summer, UTC", "UTC0", Utc(2024, 7, 1, 10, 0, 8), DosDate(2024, 7, 1), DosTime(10, 0, 8)},
-        {"west of Greenwich, the day before", "EST5EDT,M3.2.0,M11.1.0", Utc(2024, 7, 1, 2, 30),
+        {"winter", CentralEurope, Utc("2024-01-15 10:00:08"), DosDate(2024, 1, 15), DosTime(11, 0, 8)},
+        {"summer", CentralEurope, Utc("2024-07-01 10:00:08"), DosDate(2024, 7, 1), DosTime(12, 0, 8)},
+        {"summer, UTC", "UTC0", Utc("2024-07-01 10:00:08"), DosDate(2024, 7, 1), DosTime(10, 0, 8)},
+        {"west of Greenwich, the day before", "EST5EDT,M3.2.0,M11.1.0", Utc("2024-07-01 02:30:00"),
          DosDate(2024, 6, 30), DosTime(22, 30, 0)},
-        {"already 1980 in the zone", CentralEurope, Utc(1979, 12, 31, 23, 30), EarliestDate, DosTime(0, 30, 0)},
-        {"still 1979 in the zone", CentralEurope, Utc(1979, 12, 31, 22, 59, 59), EarliestDate, 0},
-        {"1980 in UTC, 1979 to the west", "EST5", Utc(1980, 1, 1, 3, 0), EarliestDate, 0},
+        {"already 1980 in the zone", CentralEurope, Utc("1979-12-31 23:30:00"), EarliestDate, DosTime(0, 30, 0)},
+        {"still 1979 in the zone", CentralEurope, Utc("1979-12-31 22:59:59"), EarliestDate, 0},
+        {"1980 in UTC, 1979 to the west", "EST5", Utc("1980-01-01 03:00:00"), EarliestDate, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.Label) + ", TZ=" + c.Zone);
@@ -445,9 +442,9 @@ TEST(HostPackDosTime, TheLastTimesInTheZoneThatTzNames)
         unsigned Date, Time;
     };
     const Case cases[] = {
-        {"an hour before the end", Utc(2107, 12, 31, 22, 30), LatestDate, DosTime(23, 30, 0)},
-        {"the last local second", Utc(2107, 12, 31, 22, 59, 58), LatestDate, LatestTime},
-        {"2108 in the zone", Utc(2107, 12, 31, 23, 30), LatestDate, LatestTime},
+        {"an hour before the end", Utc("2107-12-31 22:30:00"), LatestDate, DosTime(23, 30, 0)},
+        {"the last local second", Utc("2107-12-31 22:59:58"), LatestDate, LatestTime},
+        {"2108 in the zone", Utc("2107-12-31 23:30:00"), LatestDate, LatestTime},
         {"the latest time there is", std::numeric_limits<std::time_t>::max(), LatestDate, LatestTime},
         {"the earliest time there is", std::numeric_limits<std::time_t>::min(), EarliestDate, 0},
     };
