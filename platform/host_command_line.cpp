@@ -43,7 +43,8 @@ constexpr std::string_view UsageText =
 
 constexpr std::string_view VersionText = "countl " COUNTL_VERSION "\n";
 
-// Status 0 when all of the text reached standard output.
+// Ends the process: status 0 when all of the text reached standard output,
+// else 1.
 [[noreturn]] void Answer(std::string_view text)
 {
     _exit(HostWriteAll(STDOUT_FILENO, text.data(), text.size()).Count == text.size() ? 0 : 1);

@@ -11,10 +11,10 @@
 #include <cstring>
 #include <unistd.h>
 
-// Makes the call `call` stands for again for as long as it fails with
-// EINTR, and answers what it answered last (errno kept). For calls that
-// answer a negative number on failure; only system calls, so a signal
-// handler may use it.
+// Calls `call` again for as long as it fails with EINTR, and answers its
+// last result with errno as it left it. For system calls, which answer a
+// negative number on failure. It calls nothing else, so a signal handler
+// may use it.
 template <typename Call> auto HostRetryOnInterrupt(Call call)
 {
     for (;;) {
