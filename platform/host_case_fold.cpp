@@ -2,9 +2,9 @@
 // Names in any ASCII case. DOS and OS/2 names ignore case, so a file brought
 // over from them may be spelt "COUNTL.CFG" where the program asks for
 // "countl.cfg". Looked for only when the exact name is missing.
+#include "platform/host_helpers.h"
 #include "platform/host_internal.h"
 
-#include <cerrno>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -34,8 +34,7 @@ bool HostFindNameInAnyCase(const char* directory, const char* name, char* found)
     alignas(dirent64) char entries[4096];
     bool any = false;
     for (;;) {
-        const ssize_t length = getdents64(fd, entries, sizeof entries);
-        if (length < 0 && errno == EINTR) continue;
+        const ssize_t length = HostRetryOnInterrupt([&] { return getdents64(fd, entries, sizeof entries); });
         if (length <= 0) break;
         for (ssize_t offset = 0; offset < length;) {
             const auto* entry = reinterpret_cast<const dirent64*>(entries + offset);

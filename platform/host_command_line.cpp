@@ -10,8 +10,8 @@
 // executable's initialiser table with the argument count, the argument
 // vector and the environment, before it calls main, that is before the
 // start-up stub runs.
-#include <cerrno>
-#include <cstddef>
+#include "platform/host_helpers.h"
+
 #include <cstring>
 #include <string_view>
 #include <unistd.h>
@@ -43,19 +43,12 @@ constexpr std::string_view UsageText =
 
 constexpr std::string_view VersionText = "countl " COUNTL_VERSION "\n";
 
-// True when all of the text reached standard output.
-bool WriteOut(std::string_view text)
+// Ends the process: status 0 when all of the text reached standard output,
+// else 1.
+[[noreturn]] void Answer(std::string_view text)
 {
-    while (!text.empty()) {
-        const ssize_t n = write(STDOUT_FILENO, text.data(), text.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        text.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
+    _exit(HostWriteAll(STDOUT_FILENO, text.data(), text.size()).Count == text.size() ? 0 : 1);
 }
-
-[[noreturn]] void Answer(std::string_view text) { _exit(WriteOut(text) ? 0 : 1); }
 
 // Runs ahead of every other initialiser of the program.
 __attribute__((constructor(101))) void AnswerCommandLine(int argumentCount, char** arguments, char**)

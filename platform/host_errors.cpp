@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // POSIX failures in the platform's one numbering.
+#include "platform/host_helpers.h"
 #include "platform/host_internal.h"
 
 #include <cerrno>
-#include <cstring>
 #include <sys/stat.h>
 
 namespace {
@@ -12,13 +12,10 @@ namespace {
 // part does not exist, else a missing file (2).
 bool DirectoryPartMissing(const char* path)
 {
-    const char* slash = std::strrchr(path, '/');
-    if (slash == nullptr || slash == path) return false;
+    // A bare name is in the current directory, which is there.
+    if (HostNamePart(path) == path) return false;
     char directory[4096];
-    const std::size_t length = static_cast<std::size_t>(slash - path);
-    if (length >= sizeof directory) return false;
-    std::memcpy(directory, path, length);
-    directory[length] = '\0';
+    if (!HostDirectoryOf(path, directory, sizeof directory)) return false;
     struct stat status;
     if (stat(directory, &status) != 0) return errno == ENOENT || errno == ENOTDIR;
     return !S_ISDIR(status.st_mode);

@@ -4,6 +4,7 @@
 // holds the attribute at offset 21, the time and date words at 22, the size
 // at 26 and the name as NUL-terminated text at 30.
 #include "platform/host_find.h"
+#include "platform/host_helpers.h"
 
 #include <cstring>
 
@@ -15,11 +16,6 @@ constexpr std::size_t TimeOffset = 22;
 constexpr std::size_t SizeOffset = 26;
 constexpr std::size_t NameOffset = 30;
 constexpr std::size_t NameField = 256;
-
-void PutLong(std::uint8_t* area, std::size_t offset, std::uint32_t value)
-{
-    std::memcpy(area + offset, &value, sizeof value);
-}
 
 } // namespace
 
@@ -42,8 +38,9 @@ void HostFindFirst(Registers& registers)
     std::memset(area, 0, StateSize);
     area[0] = LowByte(registers.Ecx);
     area[AttributeOffset] = match.Attribute;
-    PutLong(area, TimeOffset, static_cast<std::uint32_t>(match.WriteTime) | std::uint32_t{match.WriteDate} << 16);
-    PutLong(area, SizeOffset, match.Size);
+    HostPutLittle16(area + TimeOffset, match.WriteTime);
+    HostPutLittle16(area + TimeOffset + 2, match.WriteDate);
+    HostPutLittle32(area + SizeOffset, match.Size);
     std::memset(area + NameOffset, 0, NameField);
     std::memcpy(area + NameOffset, match.Name, match.NameLength);
     Succeed(registers, 0);

@@ -5,6 +5,7 @@
 // carries no state: it is a number handed out once and valid until the
 // process ends.
 #include "platform/host_find.h"
+#include "platform/host_helpers.h"
 
 #include <cstring>
 
@@ -25,28 +26,18 @@ bool KnownHandle(std::uint32_t handle)
     return handle == SystemHandle || (handle >= FirstAllocatedHandle && handle < NextHandle);
 }
 
-void PutWord(std::uint8_t* entry, std::size_t offset, std::uint16_t value)
-{
-    std::memcpy(entry + offset, &value, sizeof value);
-}
-
-void PutLong(std::uint8_t* entry, std::size_t offset, std::uint32_t value)
-{
-    std::memcpy(entry + offset, &value, sizeof value);
-}
-
 // The host keeps no creation time a DOS file system would; the creation
 // fields are left zero, as FAT leaves them.
 void WriteEntry(const HostFindMatch& match, std::uint8_t* entry, std::uint32_t bufferSize)
 {
     std::memset(entry, 0, FindEntryOffset::NameLength);
-    PutWord(entry, FindEntryOffset::AccessDate, match.AccessDate);
-    PutWord(entry, FindEntryOffset::AccessTime, match.AccessTime);
-    PutWord(entry, FindEntryOffset::WriteDate, match.WriteDate);
-    PutWord(entry, FindEntryOffset::WriteTime, match.WriteTime);
-    PutLong(entry, FindEntryOffset::FileSize, match.Size);
-    PutLong(entry, FindEntryOffset::AllocatedSize, match.AllocatedSize);
-    PutLong(entry, FindEntryOffset::Attributes, match.Attribute);
+    HostPutLittle16(entry + FindEntryOffset::AccessDate, match.AccessDate);
+    HostPutLittle16(entry + FindEntryOffset::AccessTime, match.AccessTime);
+    HostPutLittle16(entry + FindEntryOffset::WriteDate, match.WriteDate);
+    HostPutLittle16(entry + FindEntryOffset::WriteTime, match.WriteTime);
+    HostPutLittle32(entry + FindEntryOffset::FileSize, match.Size);
+    HostPutLittle32(entry + FindEntryOffset::AllocatedSize, match.AllocatedSize);
+    HostPutLittle32(entry + FindEntryOffset::Attributes, match.Attribute);
     entry[FindEntryOffset::NameLength] = match.NameLength;
     std::memcpy(entry + FindEntryOffset::Name, match.Name, match.NameLength);
     // The name's NUL only where the buffer has room for it: a 255-byte name

@@ -4,6 +4,7 @@
 // the attribute filter. Only files and devices are found, and links only
 // where the open would follow them.
 #include "platform/host_find.h"
+#include "platform/host_helpers.h"
 
 #include <cerrno>
 #include <climits>
@@ -157,23 +158,14 @@ std::uint16_t HostFindFirstMatch(const char* pattern, std::uint8_t mayHave, std:
     if (!HostPathFromName(pattern, path, sizeof path)) return PlatformError::FilenameExceedsRange;
     if (path[0] == '\0') return PlatformError::NoMoreFiles;
 
-    char* slash = std::strrchr(path, '/');
-    char* name = slash != nullptr ? slash + 1 : path;
+    char* name = HostNamePart(path);
     const std::size_t nameLength = std::strlen(name);
-    const std::size_t directoryLength = slash != nullptr ? static_cast<std::size_t>(slash - path) : 0;
     // DOS has no wildcards in directory names.
-    if (HasWildcards(path, directoryLength)) return PlatformError::PathNotFound;
+    if (HasWildcards(path, static_cast<std::size_t>(name - path))) return PlatformError::PathNotFound;
     wildcards = HasWildcards(name, nameLength);
 
     char directory[PATH_MAX];
-    if (slash == nullptr) {
-        std::strcpy(directory, ".");
-    } else if (directoryLength == 0) {
-        std::strcpy(directory, "/");
-    } else {
-        std::memcpy(directory, path, directoryLength);
-        directory[directoryLength] = '\0';
-    }
+    HostDirectoryOf(path, directory, sizeof directory); // no longer than the path
     if (nameLength == 0) return EmptyName(directory);
     if (!wildcards) return LookUp(path, name, nameLength, directory, mayHave, mustHave, match);
     return Scan(directory, name, nameLength, mayHave, mustHave, match);

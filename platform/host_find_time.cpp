@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: MIT
-// Host times as DOS date and time words.
+// Host times as DOS date and time words, in the C library's local time: the
+// zone that TZ names, else /etc/localtime, read once on first use.
 #include "platform/host_find.h"
-#include "platform/host_local_time.h"
+
+#include <time.h>
 
 void HostPackDosTime(std::time_t time, std::uint16_t& date, std::uint16_t& dosTime)
 {
     std::tm local{};
-    const bool known = HostLocalTime(time, local);
+    // Fails only for a year that does not fit the structure.
+    const bool known = localtime_r(&time, &local) != nullptr;
     if ((!known && time < 0) || (known && local.tm_year < 80)) {
         date = (1 << 5) | 1; // 1980-01-01
         dosTime = 0;

@@ -48,7 +48,8 @@ void HostSetDataEnd(Registers& registers);      // 7F01h, host_memory.cpp
 void HostGrowDataArea(Registers& registers);    // 7F00h, host_memory.cpp
 void HostExit(Registers& registers);            // 4Ch, host_system_call.cpp
 
-// Directory search: DosFindFirst and function 4Eh (host_find.cpp).
+// Directory search: DosFindFirst (host_find_os2.cpp) and function 4Eh
+// (host_find.cpp).
 std::uint32_t HostDosFindFirst(const char* pattern, std::uint32_t* handle, std::uint32_t attribute,
                                void* buffer, std::uint32_t bufferSize, std::uint32_t* count,
                                std::uint32_t infoLevel);

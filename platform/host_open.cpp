@@ -6,6 +6,7 @@
 // checked is what is opened. Only then is it emptied, and a write-only
 // handle does not even do that: it owes the cut to its close (see
 // host_write_state.cpp).
+#include "platform/host_helpers.h"
 #include "platform/host_internal.h"
 
 #include <cerrno>
@@ -53,11 +54,7 @@ int LockOperation(std::uint32_t share)
 
 bool TakeLock(int fd, int operation)
 {
-    if (operation == 0) return true;
-    for (;;) {
-        if (flock(fd, operation | LOCK_NB) == 0) return true;
-        if (errno != EINTR) return false;
-    }
+    return operation == 0 || HostRetryOnInterrupt([&] { return flock(fd, operation | LOCK_NB); }) == 0;
 }
 
 } // namespace
@@ -118,8 +115,8 @@ void HostOpen(Registers& registers)
     if (truncate && !created && S_ISREG(status.st_mode) && status.st_size != 0) {
         // A read-write handle may read the file at once: it must be empty.
         const bool deferred = access == O_WRONLY && HostOweCut(fd, status.st_size);
-        while (!deferred && ftruncate(fd, 0) != 0) {
-            if (errno != EINTR) return refuse(HostErrorNumber(errno));
+        if (!deferred && HostRetryOnInterrupt([&] { return ftruncate(fd, 0); }) != 0) {
+            return refuse(HostErrorNumber(errno));
         }
     }
     if (created) HostNoteCreated(fd, opened.Path, status, opened.Named);

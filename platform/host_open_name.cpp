@@ -8,6 +8,7 @@
 // after an earlier look at the name, leads nowhere. A missing name is
 // looked for in any case, then created: unnamed and locked, so no other
 // opener can see it before the lock is held; it gets its name later.
+#include "platform/host_helpers.h"
 #include "platform/host_internal.h"
 
 #include <cerrno>
@@ -25,21 +26,6 @@ namespace {
 constexpr int MostLinks = 8;
 // Rounds of "missing, but someone made it meanwhile".
 constexpr int MostAttempts = 32;
-
-// The directory part of a path ("." for a bare name), into `directory`.
-bool DirectoryOf(const char* path, char* directory, std::size_t size)
-{
-    const char* slash = std::strrchr(path, '/');
-    if (slash == nullptr) {
-        std::strcpy(directory, ".");
-        return true;
-    }
-    const std::size_t length = slash == path ? 1 : static_cast<std::size_t>(slash - path);
-    if (length >= size) return false;
-    std::memcpy(directory, path, length);
-    directory[length] = '\0';
-    return true;
-}
 
 // A file the runtime creates always has its owner's write bit, whatever the
 // umask, or the read-only rule would refuse every later write to it.
@@ -69,14 +55,11 @@ int WithOwnerWriteBit(int fd, struct stat& status)
 int CreateUnnamed(const char* path, int access, int lock, struct stat& status)
 {
     char directory[PATH_MAX];
-    if (!DirectoryOf(path, directory, sizeof directory)) {
+    if (!HostDirectoryOf(path, directory, sizeof directory)) {
         errno = ENAMETOOLONG;
         return -1;
     }
-    int fd;
-    do {
-        fd = open(directory, O_TMPFILE | access | O_CLOEXEC, 0666);
-    } while (fd < 0 && errno == EINTR);
+    const int fd = HostRetryOnInterrupt([&] { return open(directory, O_TMPFILE | access | O_CLOEXEC, 0666); });
     if (fd < 0) {
         if (errno == EISDIR || errno == EINVAL || errno == EOPNOTSUPP) errno = EOPNOTSUPP;
         return -1;
@@ -89,7 +72,7 @@ int CreateUnnamed(const char* path, int access, int lock, struct stat& status)
 // follows a link nor opens what someone else made meanwhile.
 int CreateExclusive(const char* path, int flags, struct stat& status)
 {
-    const int fd = open(path, flags | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
+    const int fd = HostRetryOnInterrupt([&] { return open(path, flags | O_CREAT | O_EXCL | O_NOFOLLOW, 0666); });
     if (fd < 0) return -1;
     return WithOwnerWriteBit(fd, status);
 }
@@ -127,7 +110,7 @@ bool FollowLink(char* path, std::size_t size)
     // A relative target is relative to the link's directory.
     char directory[PATH_MAX];
     const bool relative = target[0] != '/' && std::strchr(path, '/') != nullptr;
-    if (relative && !DirectoryOf(path, directory, sizeof directory)) {
+    if (relative && !HostDirectoryOf(path, directory, sizeof directory)) {
         errno = ENAMETOOLONG;
         return false;
     }
@@ -153,9 +136,8 @@ int NoDeviceError(const char* path)
 bool UseStoredSpelling(char* path, std::size_t size)
 {
     char directory[PATH_MAX];
-    if (!DirectoryOf(path, directory, sizeof directory)) return false;
-    char* slash = std::strrchr(path, '/');
-    char* name = slash != nullptr ? slash + 1 : path;
+    if (!HostDirectoryOf(path, directory, sizeof directory)) return false;
+    char* name = HostNamePart(path);
     char found[256];
     if (!HostFindNameInAnyCase(directory, name, found)) return false;
     if (static_cast<std::size_t>(name - path) + std::strlen(found) >= size) return false;
@@ -184,10 +166,9 @@ bool HostOpenName(int flags, bool create, int lock, HostOpenedName& opened)
     int links = 0;
     char asked[256] = {}; // the last part of the name as given, while another spelling is tried
     for (int attempt = 0; attempt < MostAttempts; ++attempt) {
-        opened.Fd = open(opened.Path, flags | O_NOFOLLOW);
+        opened.Fd = HostRetryOnInterrupt([&] { return open(opened.Path, flags | O_NOFOLLOW); });
         if (opened.Fd >= 0) return true;
         switch (errno) {
-        case EINTR: continue;
         case ELOOP:
             if (++links > MostLinks) return false;
             if (!FollowLink(opened.Path, sizeof opened.Path)) return false;
@@ -196,8 +177,7 @@ bool HostOpenName(int flags, bool create, int lock, HostOpenedName& opened)
         case ENOENT: break;
         default: return false;
         }
-        char* slash = std::strrchr(opened.Path, '/');
-        char* name = slash != nullptr ? slash + 1 : opened.Path;
+        char* name = HostNamePart(opened.Path);
         // Missing. The stored spelling of the name the caller gave; links
         // come from this host, where case counts.
         if (!spellingLookedFor && links == 0) {
@@ -225,7 +205,7 @@ bool HostOpenName(int flags, bool create, int lock, HostOpenedName& opened)
             continue;
         }
         // Someone made the name meanwhile: open what is there now.
-        if (errno != EEXIST && errno != EINTR) return false;
+        if (errno != EEXIST) return false;
     }
     return false;
 }

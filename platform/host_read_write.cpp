@@ -2,6 +2,7 @@
 // Functions 3Fh read, 40h write, 3Eh close, 42h seek and 4400h device
 // information. A read or a seek first carries out a cut the handle owes its
 // file; the device query does not look at the file's bytes and leaves it.
+#include "platform/host_helpers.h"
 #include "platform/host_internal.h"
 
 #include <cerrno>
@@ -22,39 +23,34 @@ void HostRead(Registers& registers)
 {
     void* buffer = reinterpret_cast<void*>(registers.Edx);
     if (!HostSettleCut(HandleOf(registers))) return FailWith(registers, HostErrorNumber(errno));
-    for (;;) {
-        const ssize_t n = read(HandleOf(registers), buffer, CountOf(registers));
-        if (n >= 0) return Succeed(registers, static_cast<std::uintptr_t>(n));
-        if (errno != EINTR) return FailWith(registers, HostErrorNumber(errno));
-    }
+    const ssize_t n = HostRetryOnInterrupt([&] { return read(HandleOf(registers), buffer, CountOf(registers)); });
+    if (n < 0) return FailWith(registers, HostErrorNumber(errno));
+    Succeed(registers, static_cast<std::uintptr_t>(n));
 }
 
 void HostWrite(Registers& registers)
 {
     // Only handles the host did not open itself as disk files can be pipes.
     if (HostKnownKind(HandleOf(registers)) != HandleKind::Disk) HostIgnoreBrokenPipes();
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(registers.Edx);
+    const void* bytes = reinterpret_cast<const void*>(registers.Edx);
     const std::size_t count = CountOf(registers);
-    std::size_t done = 0;
-    // A write of 0 bytes still reaches the system: it is how a closing
-    // channel with an empty buffer shows up, and it reports a bad handle.
-    do {
-        const ssize_t n = write(HandleOf(registers), bytes + done, count - done);
-        if (n > 0) {
-            done += static_cast<std::size_t>(n);
-            continue;
-        }
-        if (n == 0) break;
-        if (errno == EINTR) continue;
-        if (done > 0 || IsDiskFull(errno)) break;
-        const int error = errno;
+    HostWritten written{0, 0};
+    if (count == 0) {
+        // A write of 0 bytes still reaches the system: it is how a closing
+        // channel with an empty buffer shows up, and it reports a bad handle.
+        if (HostRetryOnInterrupt([&] { return write(HandleOf(registers), bytes, 0); }) < 0) written.Error = errno;
+    } else {
+        written = HostWriteAll(HandleOf(registers), bytes, count);
+    }
+    // Once some bytes went, or when the disk is full, the write completes short.
+    if (written.Count == 0 && written.Error != 0 && !IsDiskFull(written.Error)) {
         HostNoteWrite(HandleOf(registers), count, 0);
-        return FailWith(registers, HostErrorNumber(error));
-    } while (done < count);
-    if (const std::uint16_t refused = HostNoteWrite(HandleOf(registers), count, done)) {
+        return FailWith(registers, HostErrorNumber(written.Error));
+    }
+    if (const std::uint16_t refused = HostNoteWrite(HandleOf(registers), count, written.Count)) {
         return FailWith(registers, refused);
     }
-    Succeed(registers, done);
+    Succeed(registers, written.Count);
 }
 
 void HostClose(Registers& registers)

@@ -91,7 +91,7 @@ void HostKeyboardInterrupt(Registers& r)
     const std::uint8_t function = HighByte(r.Eax);
     if (function != 0x00 && function != 0x10) return;
     ScreenKey key{0, 0};
-    if (!ScreenReadKey(key, true)) key = ScreenKey{13, 0x1C};
+    if (!ScreenReadKey(key, true)) key = EnterKey;
     if (function == 0x00 && key.Character == GreyKeyCharacter && key.ScanCode != 0) key.Character = 0;
     r.Eax = WithLowWord(r.Eax, static_cast<std::uint16_t>((key.ScanCode << 8) | key.Character));
 }

@@ -3,6 +3,7 @@
 // BIOS data area with the screen's shape and the timer tick count. The
 // count is advanced by a timer signal about 18.2 times a second, as the
 // PC's timer interrupt does, from the first mapping to the end of the run.
+#include "platform/host_helpers.h"
 #include "platform/host_internal.h"
 #include "platform/screen_device.h"
 
@@ -41,8 +42,9 @@ void AdvanceTick(int)
     TickCount() = ticks;
 }
 
-// The count starts from the time of day (UTC: the local time zone would
-// have to be read from the environment and the zone files).
+// The count starts from the time of day in UTC. Only its steps matter to
+// the runtime (it times its delay loop by them), so the local time zone
+// need not be loaded for it.
 std::uint32_t TicksSinceMidnight()
 {
     timespec now{};
@@ -83,7 +85,7 @@ std::uintptr_t HostMapLowMemory()
         const ScreenDevice& screen = OpenScreen();
         const bool wide = screen.Columns >= 80;
         LowBytes()[VideoModeOffset] = wide ? 3 : 1;
-        LowBytes()[ColumnsOffset] = wide ? 80 : 40;
+        HostPutLittle16(LowBytes() + ColumnsOffset, wide ? 80 : 40);
         LowBytes()[RowsMinusOneOffset] = static_cast<std::uint8_t>(screen.Rows - 1);
         StartTicking();
     }

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The OS/2 video and keyboard services and DosSleep, on the one screen.
+#include "platform/host_helpers.h"
 #include "platform/host_internal.h"
 #include "platform/screen_device.h"
 
-#include <cerrno>
 #include <ctime>
 
 namespace {
@@ -92,7 +92,7 @@ std::uint16_t HostKbdCharIn(KeyInfo* key, std::uint16_t wait, std::uint16_t kbd)
     bool have = ScreenReadKey(got, wait == KbdWait);
     if (!have && wait == KbdWait) {
         // The keyboard went away: Enter ends whatever line was being read.
-        got = ScreenKey{13, 0x1C};
+        got = EnterKey;
         have = true;
     }
     *key = KeyInfo{};
@@ -106,8 +106,8 @@ std::uint16_t HostKbdCharIn(KeyInfo* key, std::uint16_t wait, std::uint16_t kbd)
 
 std::uint32_t HostDosSleep(std::uint32_t milliseconds)
 {
+    // What is left of the sleep after an interruption is slept too.
     timespec left{static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1000000L};
-    while (nanosleep(&left, &left) != 0 && errno == EINTR) {
-    }
+    HostRetryOnInterrupt([&] { return nanosleep(&left, &left); });
     return 0;
 }

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The start-up registration and the process facts the runtime asks for.
+#include "platform/host_helpers.h"
 #include "platform/host_internal.h"
 
-#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <link.h>
@@ -56,8 +56,7 @@ void HostRegisterProgram(MemoryLayoutTable* layout)
     // number.
     pollfd handles[5];
     for (int fd = 0; fd < kept; ++fd) handles[fd] = pollfd{fd, 0, 0};
-    while (poll(handles, static_cast<nfds_t>(kept), 0) < 0 && errno == EINTR) {
-    }
+    HostRetryOnInterrupt([&] { return poll(handles, static_cast<nfds_t>(kept), 0); });
     for (int fd = 0; fd < kept; ++fd) {
         if ((handles[fd].revents & POLLNVAL) != 0) Occupy(fd);
     }

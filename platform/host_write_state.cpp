@@ -7,6 +7,7 @@
 // it again: a run that is killed, or whose write is refused, loses what the
 // file held. So the open keeps the old bytes, the writes overwrite them from
 // the start, and only the close cuts off what is left of them.
+#include "platform/host_helpers.h"
 #include "platform/host_internal.h"
 
 #include <cerrno>
@@ -61,10 +62,7 @@ FreshName* FreshNameOf(int fd)
 
 bool Cut(int fd, off_t length)
 {
-    while (ftruncate(fd, length) != 0) {
-        if (errno != EINTR) return false;
-    }
-    return true;
+    return HostRetryOnInterrupt([&] { return ftruncate(fd, length); }) == 0;
 }
 
 bool Link(int fd, const char* path)

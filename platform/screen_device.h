@@ -47,6 +47,9 @@ struct ScreenKey {
     std::uint8_t Character;
     std::uint8_t ScanCode;
 };
+// What a read that must wait answers when no key can come any more: Enter
+// ends whatever line was being read.
+constexpr ScreenKey EnterKey{13, 0x1C};
 
 // Bytes that came from the terminal and are not yet taken as keys.
 constexpr std::size_t PendingInputBytes = 256;

@@ -17,7 +17,7 @@ bool ReadQueuedKey(ScreenDevice& screen, ScreenKey& key, bool wait)
 {
     if (screen.QueuedKeyCount == 0) {
         if (!wait) return false;
-        key = ScreenKey{13, 0x1C};
+        key = EnterKey;
         return true;
     }
     key = screen.QueuedKeys[0];

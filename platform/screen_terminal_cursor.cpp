@@ -9,6 +9,8 @@
 // the terminal, and the answer is taken when it gives the terminal back.
 #include "platform/screen_terminal.h"
 
+#include "platform/host_helpers.h"
+
 #include <cerrno>
 #include <ctime>
 #include <poll.h>
@@ -20,6 +22,7 @@ namespace {
 // taken before the terminal is given back.
 constexpr long AnswerWaitMilliseconds = 500;
 constexpr std::uint8_t Escape = 0x1B;
+constexpr char CursorQuestion[] = "\x1b[6n";
 
 bool IsDigit(std::uint8_t byte) { return byte >= '0' && byte <= '9'; }
 
@@ -53,17 +56,6 @@ int ReportAt(const std::uint8_t* bytes, std::size_t count, std::size_t start, Cu
     if (!hasColumn || bytes[i++] != 'R') return 0;
     report = CursorReport{true, start, i, row, column};
     return 1;
-}
-
-void Send(int terminal, const char* bytes, std::size_t count)
-{
-    while (count > 0) {
-        const ssize_t n = write(terminal, bytes, count);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        bytes += n;
-        count -= static_cast<std::size_t>(n);
-    }
 }
 
 timespec MillisecondsFromNow(long milliseconds)
@@ -101,7 +93,7 @@ bool AwaitAnswer(ScreenDevice& screen, timespec deadline, const sigset_t& waitMa
             if (!TerminalHeld()) return false;
             KeepForGivingBack(got, count);
             count = 0;
-            Send(screen.Terminal, "\x1b[6n", 4);
+            HostWriteAll(screen.Terminal, CursorQuestion, sizeof CursorQuestion - 1);
             OweAnswer();
             deadline = MillisecondsFromNow(AnswerWaitMilliseconds);
         }
@@ -187,7 +179,7 @@ void AskTerminalCursor(ScreenDevice& screen)
             // Typed-ahead input is left where it is, for the next program.
             GiveTerminalBack(screen);
         } else {
-            Send(screen.Terminal, "\x1b[6n", 4);
+            HostWriteAll(screen.Terminal, CursorQuestion, sizeof CursorQuestion - 1);
             OweAnswer();
             answered = AwaitAnswer(screen, deadline, previous, row, column);
             if (answered) GiveTerminalBack(screen);

@@ -15,6 +15,8 @@
 // kept here, so the two never meet half way.
 #include "platform/screen_terminal.h"
 
+#include "platform/host_helpers.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -112,8 +114,7 @@ void TakeOwedAnswers()
     std::uint8_t got[GiveBackBytesMax];
     std::size_t count = 0;
     for (int waits = 0; Hold.AnswersOwed > 0;) {
-        const ssize_t n = read(Hold.Terminal, got + count, sizeof got - count);
-        if (n < 0 && errno == EINTR) continue;
+        const ssize_t n = HostRetryOnInterrupt([&] { return read(Hold.Terminal, got + count, sizeof got - count); });
         if (n > 0) count += static_cast<std::size_t>(n);
         CursorReport report = FindCursorReport(got, count);
         while (report.Found && Hold.AnswersOwed > 0) {
@@ -251,8 +252,8 @@ bool LockTerminal(int terminal, const timespec& deadline, const sigset_t& waitMa
     // Without the device's own node there is nothing to share a lock on.
     if (Hold.LockHandle < 0) return true;
     for (;;) {
-        if (flock(Hold.LockHandle, LOCK_EX | LOCK_NB) == 0) return true;
-        if (errno != EWOULDBLOCK && errno != EINTR) return true;
+        if (HostRetryOnInterrupt([&] { return flock(Hold.LockHandle, LOCK_EX | LOCK_NB); }) == 0) return true;
+        if (errno != EWOULDBLOCK) return true;
         const long left = MillisecondsUntil(deadline);
         if (left <= 0) return false;
         const timespec pause{0, (left < 10 ? left : 10) * 1000000L};

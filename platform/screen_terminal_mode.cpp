@@ -6,8 +6,9 @@
 // clash with the C library's.
 #include "platform/screen_terminal.h"
 
+#include "platform/host_helpers.h"
+
 #include <asm/termbits.h>
-#include <cerrno>
 #include <cstring>
 #include <sys/ioctl.h>
 
@@ -29,8 +30,7 @@ void LeaveRawMode(int terminal, const TerminalMode& saved)
 {
     termios mode{};
     std::memcpy(&mode, saved.Bytes, sizeof mode);
-    while (ioctl(terminal, TCSETS, &mode) != 0 && errno == EINTR) {
-    }
+    HostRetryOnInterrupt([&] { return ioctl(terminal, TCSETS, &mode); });
 }
 
 bool TerminalStopsBackgroundWrites(int terminal)

@@ -2,10 +2,8 @@
 // Terminal output: escape sequences and code page 437 glyphs in UTF-8.
 #include "platform/screen_terminal_output.h"
 
+#include "platform/host_helpers.h"
 #include "platform/screen_code_page.h"
-
-#include <cerrno>
-#include <unistd.h>
 
 namespace {
 
@@ -15,26 +13,11 @@ constexpr std::size_t ItemBytesMax = 32;
 // The PC numbers its colours blue, green, red; ANSI red, green, blue.
 unsigned AnsiColour(unsigned pcColour) { return ((pcColour & 1) << 2) | (pcColour & 2) | ((pcColour & 4) >> 2); }
 
-void Send(int terminal, const char* bytes, std::size_t count)
-{
-    std::size_t done = 0;
-    while (done < count) {
-        const ssize_t n = write(terminal, bytes + done, count - done);
-        if (n > 0) {
-            done += static_cast<std::size_t>(n);
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else {
-            return; // a terminal that went away takes nothing more
-        }
-    }
-}
-
 // A service whose output outgrows the buffer sends it in pieces.
 void MakeRoom(TerminalOutput& out, std::size_t bytes)
 {
     if (out.Count + bytes <= sizeof out.Bytes) return;
-    Send(out.Terminal, out.Bytes, out.Count);
+    HostWriteAll(out.Terminal, out.Bytes, out.Count);
     out.Count = 0;
 }
 
@@ -113,6 +96,8 @@ void PutGlyph(TerminalOutput& out, std::uint8_t byte)
 
 void FinishOutput(TerminalOutput& out)
 {
-    Send(out.Terminal, out.Bytes, out.Count);
+    // A terminal that went away takes nothing more; nothing tells the
+    // services' callers.
+    HostWriteAll(out.Terminal, out.Bytes, out.Count);
     out.Count = 0;
 }

@@ -213,12 +213,13 @@ test_manpage() {
   for phrase in 'countl - count how many times it has been run' 'countl.cfg' 'CR LF' '2000000000' \
       'Reloads counted: ' '/dev/tty' 'never to standard output' "default colours" '--help' '--version' \
       'Runtime error 106 at 0x' 'report.txt' 'addr2line -f -C -e' 'countl-dbgsym' '/usr/lib/debug/.build-id/' \
-      'Build ID' 'countl-dos' 'countl-dpmi' 'not installed' 'reads no environment variable but TERM' 'TZ' '/etc/localtime' 'unset, empty or dumb' \
+      'Build ID' 'countl-dos' 'countl-dpmi' 'not installed' 'reads two environment variables: TERM itself' \
+      "TZ through the C library's local time" 'see tzset(3)' '/etc/localtime' 'when TZ is unset' 'unset, empty or dumb' \
       'ESC [ 6 n' 'half a second' 'background' 'stty tostop' 'TIOCSTI' 'stty sane' 'same moment' "tr -d '\\r'" \
-      'addr2line(1), flock(1), readelf(1), tty(4), cron(8)' "countl $COUNTL_VERSION"; do
+      'addr2line(1), flock(1), readelf(1), tzset(3), tty(4), cron(8)' "countl $COUNTL_VERSION"; do
     grep -qF -- "$phrase" "$scratch/page.txt" || fail "the rendered page does not mention '$phrase'"
   done
-  for phrase in 'light grey' ' countl | grep'; do
+  for phrase in 'light grey' ' countl | grep' 'reads no environment variable' 'TZ is not read'; do
     ! grep -qF -- "$phrase" "$scratch/page.txt" || fail "the rendered page still says '$phrase'"
   done
   # Each exit status the program can give has its entry.

@@ -7,10 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
+#include <limits>
+#include <optional>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace searchtest;
@@ -289,6 +294,82 @@ TEST_P(HostFind, TheWriteTimeInLocalDosWords)
     }
 }
 
+// Puts the zone a TZ value names in force for one test, and the one before
+// it back afterwards. Rules written out in full need no zone files.
+class ZoneInForce {
+public:
+    explicit ZoneInForce(const char* zone)
+    {
+        if (const char* before = std::getenv("TZ")) saved = before;
+        setenv("TZ", zone, 1);
+        tzset();
+    }
+    ~ZoneInForce()
+    {
+        if (saved) {
+            setenv("TZ", saved->c_str(), 1);
+        } else {
+            unsetenv("TZ");
+        }
+        tzset();
+    }
+    ZoneInForce(const ZoneInForce&) = delete;
+    ZoneInForce& operator=(const ZoneInForce&) = delete;
+
+private:
+    std::optional<std::string> saved;
+};
+
+// Central European time with its summer time, as Berlin keeps it.
+constexpr const char* CentralEurope = "CET-1CEST,M3.5.0,M10.5.0/3";
+
+// "YYYY-MM-DD hh:mm:ss" in UTC.
+std::time_t Utc(const char* text)
+{
+    std::tm utc{};
+    const char* end = strptime(text, "%Y-%m-%d %H:%M:%S", &utc);
+    EXPECT_TRUE(end != nullptr && *end == '\0') << text;
+    return timegm(&utc);
+}
+
+constexpr unsigned EarliestDate = 0x0021; // 1980-01-01
+constexpr unsigned LatestDate = (127u << 9) | (12u << 5) | 31u;
+constexpr unsigned LatestTime = (23u << 11) | (59u << 5) | 29u;
+
+// The same moments in the zones TZ names; the words begin with 1980 in
+// local time.
+TEST_P(HostFind, TheWriteTimeInTheZoneThatTzNames)
+{
+    struct Case {
+        const char* Label;
+        const char* Zone;
+        std::time_t Moment;
+        unsigned Date, Time;
+    };
+    const Case cases[] = {
+        {"winter", CentralEurope, Utc("2024-01-15 10:00:08"), DosDate(2024, 1, 15), DosTime(11, 0, 8)},
+        {"summer", CentralEurope, Utc("2024-07-01 10:00:08"), DosDate(2024, 7, 1), DosTime(12, 0, 8)},
+        {"summer, UTC", "UTC0", Utc("2024-07-01 10:00:08"), DosDate(2024, 7, 1), DosTime(10, 0, 8)},
+        {"west of Greenwich, the day before", "EST5EDT,M3.2.0,M11.1.0", Utc("2024-07-01 02:30:00"),
+         DosDate(2024, 6, 30), DosTime(22, 30, 0)},
+        {"already 1980 in the zone", CentralEurope, Utc("1979-12-31 23:30:00"), EarliestDate, DosTime(0, 30, 0)},
+        {"still 1979 in the zone", CentralEurope, Utc("1979-12-31 22:59:59"), EarliestDate, 0},
+        {"1980 in UTC, 1979 to the west", "EST5", Utc("1980-01-01 03:00:00"), EarliestDate, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Label) + ", TZ=" + c.Zone);
+        const ZoneInForce zone(c.Zone);
+        const std::string path = Path("stamp.txt");
+        MakeFile(path, "x");
+        const timespec times[2] = {{c.Moment, 0}, {c.Moment, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+        const Outcome outcome = Find(GetParam(), path, 0x20);
+        ASSERT_EQ(outcome.Error, 0u);
+        EXPECT_EQ(outcome.Date, c.Date);
+        EXPECT_EQ(outcome.Time, c.Time);
+    }
+}
+
 TEST_P(HostFind, TheNameAsTheDirectoryStoresIt)
 {
     MakeFile(Path("MixedCase.Cfg"), "12345");
@@ -348,6 +429,33 @@ TEST_P(HostFind, APlainNameIsFoundWhenNoHandleIsFree)
 }
 
 INSTANTIATE_TEST_SUITE_P(BothServices, HostFind, testing::Values(Service::Os2, Service::Dos), ServiceName);
+
+// The words end with 2107 in local time, and times whose year no local
+// time can hold take the nearer end of the range. Not through a file: not
+// every file system holds times that late.
+TEST(HostPackDosTime, TheLastTimesInTheZoneThatTzNames)
+{
+    const ZoneInForce zone(CentralEurope);
+    struct Case {
+        const char* Label;
+        std::time_t Moment;
+        unsigned Date, Time;
+    };
+    const Case cases[] = {
+        {"an hour before the end", Utc("2107-12-31 22:30:00"), LatestDate, DosTime(23, 30, 0)},
+        {"the last local second", Utc("2107-12-31 22:59:58"), LatestDate, LatestTime},
+        {"2108 in the zone", Utc("2107-12-31 23:30:00"), LatestDate, LatestTime},
+        {"the latest time there is", std::numeric_limits<std::time_t>::max(), LatestDate, LatestTime},
+        {"the earliest time there is", std::numeric_limits<std::time_t>::min(), EarliestDate, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Label);
+        std::uint16_t date = 0, time = 0;
+        HostPackDosTime(c.Moment, date, time);
+        EXPECT_EQ(date, c.Date);
+        EXPECT_EQ(time, c.Time);
+    }
+}
 
 // --- DosFindFirst's own parameters: handles, count, level, buffer size.
 
