@@ -74,24 +74,25 @@ void WriteString(Registers& r)
 
 void HostVideoInterrupt(Registers& r)
 {
-    switch (HighByte(r.Eax)) {
-    case 0x02: return ScreenPlaceCursor(Row(r), Column(r));
-    case 0x03: return GetCursor(r);
-    case 0x06: return ScrollUp(r);
-    case 0x0F: return GetVideoMode(r);
-    case 0x13: return WriteString(r);
-    default: return; // the BIOS ignores what it does not know
+    switch (static_cast<VideoFunction>(HighByte(r.Eax))) {
+    case VideoFunction::SetCursorPosition: return ScreenPlaceCursor(Row(r), Column(r));
+    case VideoFunction::GetCursorPosition: return GetCursor(r);
+    case VideoFunction::ScrollUp: return ScrollUp(r);
+    case VideoFunction::GetVideoMode: return GetVideoMode(r);
+    case VideoFunction::WriteString: return WriteString(r);
     }
+    // The BIOS ignores what it does not know.
 }
 
-// AH 00h waits for a key (grey keys as character 0), AH 10h likewise for
-// the enhanced keyboard (grey keys as 0xE0). AL character, AH scan code.
+// ReadKey waits for a key (grey keys as character 0), ReadEnhancedKey
+// likewise for the enhanced keyboard (grey keys as 0xE0). AL character, AH
+// scan code.
 void HostKeyboardInterrupt(Registers& r)
 {
-    const std::uint8_t function = HighByte(r.Eax);
-    if (function != 0x00 && function != 0x10) return;
+    const auto function = static_cast<KeyboardFunction>(HighByte(r.Eax));
+    if (function != KeyboardFunction::ReadKey && function != KeyboardFunction::ReadEnhancedKey) return;
     ScreenKey key{0, 0};
     if (!ScreenReadKey(key, true)) key = EnterKey;
-    if (function == 0x00 && key.Character == GreyKeyCharacter && key.ScanCode != 0) key.Character = 0;
+    if (function == KeyboardFunction::ReadKey && key.Character == GreyKeyCharacter && key.ScanCode != 0) key.Character = 0;
     r.Eax = WithLowWord(r.Eax, static_cast<std::uint16_t>((key.ScanCode << 8) | key.Character));
 }
