@@ -5,24 +5,6 @@
 
 #include <cstring>
 
-namespace {
-
-std::uint16_t WordAt(const std::uint8_t* area, std::size_t offset)
-{
-    std::uint16_t value;
-    std::memcpy(&value, area + offset, sizeof value);
-    return value;
-}
-
-std::uint32_t LongAt(const std::uint8_t* area, std::size_t offset)
-{
-    std::uint32_t value;
-    std::memcpy(&value, area + offset, sizeof value);
-    return value;
-}
-
-} // namespace
-
 // SearchState holds the handle and is left alone.
 void FillFindRecordOs2(FindRecord& record, const std::uint8_t* entry)
 {
@@ -31,10 +13,10 @@ void FillFindRecordOs2(FindRecord& record, const std::uint8_t* entry)
     const std::uint8_t length = entry[FindEntryOffset::NameLength];
     record.FindName.Length = length;
     std::memcpy(record.FindName.Text, entry + FindEntryOffset::Name, length);
-    record.FindSize = LongAt(entry, FindEntryOffset::FileSize);
-    record.FindAttribute = static_cast<std::uint8_t>(LongAt(entry, FindEntryOffset::Attributes) & 0xFF);
-    record.FindTime = static_cast<std::uint32_t>(WordAt(entry, FindEntryOffset::WriteTime)) |
-                      static_cast<std::uint32_t>(WordAt(entry, FindEntryOffset::WriteDate)) << 16;
+    record.FindSize = GetLittle32(entry + FindEntryOffset::FileSize);
+    record.FindAttribute = static_cast<std::uint8_t>(GetLittle32(entry + FindEntryOffset::Attributes) & 0xFF);
+    record.FindTime = static_cast<std::uint32_t>(GetLittle16(entry + FindEntryOffset::WriteTime)) |
+                      static_cast<std::uint32_t>(GetLittle16(entry + FindEntryOffset::WriteDate)) << 16;
 }
 
 // Function 4Eh leaves the name as NUL-terminated text at FindName; it becomes

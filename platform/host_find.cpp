@@ -38,9 +38,9 @@ void HostFindFirst(Registers& registers)
     std::memset(area, 0, StateSize);
     area[0] = LowByte(registers.Ecx);
     area[AttributeOffset] = match.Attribute;
-    HostPutLittle16(area + TimeOffset, match.WriteTime);
-    HostPutLittle16(area + TimeOffset + 2, match.WriteDate);
-    HostPutLittle32(area + SizeOffset, match.Size);
+    PutLittle16(area + TimeOffset, match.WriteTime);
+    PutLittle16(area + TimeOffset + 2, match.WriteDate);
+    PutLittle32(area + SizeOffset, match.Size);
     std::memset(area + NameOffset, 0, NameField);
     std::memcpy(area + NameOffset, match.Name, match.NameLength);
     Succeed(registers, 0);

@@ -31,13 +31,13 @@ bool KnownHandle(std::uint32_t handle)
 void WriteEntry(const HostFindMatch& match, std::uint8_t* entry, std::uint32_t bufferSize)
 {
     std::memset(entry, 0, FindEntryOffset::NameLength);
-    HostPutLittle16(entry + FindEntryOffset::AccessDate, match.AccessDate);
-    HostPutLittle16(entry + FindEntryOffset::AccessTime, match.AccessTime);
-    HostPutLittle16(entry + FindEntryOffset::WriteDate, match.WriteDate);
-    HostPutLittle16(entry + FindEntryOffset::WriteTime, match.WriteTime);
-    HostPutLittle32(entry + FindEntryOffset::FileSize, match.Size);
-    HostPutLittle32(entry + FindEntryOffset::AllocatedSize, match.AllocatedSize);
-    HostPutLittle32(entry + FindEntryOffset::Attributes, match.Attribute);
+    PutLittle16(entry + FindEntryOffset::AccessDate, match.AccessDate);
+    PutLittle16(entry + FindEntryOffset::AccessTime, match.AccessTime);
+    PutLittle16(entry + FindEntryOffset::WriteDate, match.WriteDate);
+    PutLittle16(entry + FindEntryOffset::WriteTime, match.WriteTime);
+    PutLittle32(entry + FindEntryOffset::FileSize, match.Size);
+    PutLittle32(entry + FindEntryOffset::AllocatedSize, match.AllocatedSize);
+    PutLittle32(entry + FindEntryOffset::Attributes, match.Attribute);
     entry[FindEntryOffset::NameLength] = match.NameLength;
     std::memcpy(entry + FindEntryOffset::Name, match.Name, match.NameLength);
     // The name's NUL only where the buffer has room for it: a 255-byte name

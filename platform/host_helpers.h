@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Small pieces that many of the host's files need: a system call made
 // again after a signal interrupted it, a write of a whole buffer, the parts
-// of a path, and the little-endian words of the records the host fills.
+// of a path. (The little-endian words of the records the host fills are
+// platform.h's, as the runtime reads them too.)
 // Nothing outside platform/ (and the platform's own tests) includes this.
 #pragma once
 
@@ -69,17 +70,4 @@ inline bool HostDirectoryOf(const char* path, char* directory, std::size_t size)
     std::memcpy(directory, from, length);
     directory[length] = '\0';
     return true;
-}
-
-// Words of the records the host fills for the runtime, least significant
-// byte first whatever the host's own order.
-constexpr void HostPutLittle16(std::uint8_t* at, std::uint16_t value)
-{
-    at[0] = static_cast<std::uint8_t>(value);
-    at[1] = static_cast<std::uint8_t>(value >> 8);
-}
-constexpr void HostPutLittle32(std::uint8_t* at, std::uint32_t value)
-{
-    HostPutLittle16(at, static_cast<std::uint16_t>(value));
-    HostPutLittle16(at + 2, static_cast<std::uint16_t>(value >> 16));
 }

@@ -85,7 +85,7 @@ std::uintptr_t HostMapLowMemory()
         const ScreenDevice& screen = OpenScreen();
         const bool wide = screen.Columns >= 80;
         LowBytes()[VideoModeOffset] = wide ? 3 : 1;
-        HostPutLittle16(LowBytes() + ColumnsOffset, wide ? 80 : 40);
+        PutLittle16(LowBytes() + ColumnsOffset, wide ? 80 : 40);
         LowBytes()[RowsMinusOneOffset] = static_cast<std::uint8_t>(screen.Rows - 1);
         StartTicking();
     }

@@ -210,6 +210,27 @@ constexpr std::size_t NameLength = 28;
 constexpr std::size_t Name = 29;
 } // namespace FindEntryOffset
 
+// The words of these records, least significant byte first whatever the
+// host's own order: the host puts them, the runtime gets them.
+constexpr void PutLittle16(std::uint8_t* at, std::uint16_t value)
+{
+    at[0] = static_cast<std::uint8_t>(value);
+    at[1] = static_cast<std::uint8_t>(value >> 8);
+}
+constexpr void PutLittle32(std::uint8_t* at, std::uint32_t value)
+{
+    PutLittle16(at, static_cast<std::uint16_t>(value));
+    PutLittle16(at + 2, static_cast<std::uint16_t>(value >> 16));
+}
+constexpr std::uint16_t GetLittle16(const std::uint8_t* at)
+{
+    return static_cast<std::uint16_t>(at[0] | (at[1] << 8));
+}
+constexpr std::uint32_t GetLittle32(const std::uint8_t* at)
+{
+    return GetLittle16(at) | (static_cast<std::uint32_t>(GetLittle16(at + 2)) << 16);
+}
+
 // File attribute bits, DOS and OS/2 alike.
 namespace FileAttribute {
 constexpr std::uint8_t ReadOnly = 0x01;

@@ -152,7 +152,7 @@ TEST_F(ConsoleTest, ReadLineEditsEchoesAndEndsWithCarriageReturnLineFeed)
 {
     InitialiseConsole();
     for (ScreenKey key : {Character('a'), Character('b'), ScreenKey{8, 0x0E}, Character('c'), ScreenKey{0, 0x3B},
-                          ScreenKey{0xE0, 0x48}, ScreenKey{1, 0x1E}, Character('d'), ScreenKey{13, 0x1C}}) {
+                          ScreenKey{0xE0, 0x48}, ScreenKey{1, 0x1E}, Character('d'), EnterKey}) {
         QueueMemoryKey(key);
     }
     InputChannel.InOutSlot(InputChannel);
@@ -169,7 +169,7 @@ TEST_F(ConsoleTest, ReadLineKeepsAtMost126Characters)
 {
     InitialiseConsole();
     for (int i = 0; i < 130; ++i) QueueMemoryKey(Character('x'));
-    QueueMemoryKey(ScreenKey{13, 0x1C});
+    QueueMemoryKey(EnterKey);
     InputChannel.InOutSlot(InputChannel);
     ASSERT_EQ(InputChannel.BufferEnd, 128);
     EXPECT_EQ(InputChannel.Buffer[125], 'x');
