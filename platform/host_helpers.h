@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <unistd.h>
 
 // Calls `call` again for as long as it fails with EINTR, and answers its
@@ -47,6 +48,28 @@ inline HostWritten HostWriteAll(int fd, const void* bytes, std::size_t count)
         written.Count += static_cast<std::size_t>(n);
     }
     return written;
+}
+
+// Deadlines on the monotonic clock, for waits that a signal may cut short:
+// the moment `milliseconds` from now, and what is left until a deadline
+// (0 or less once it has passed). Both are safe in a signal handler.
+inline timespec HostDeadlineIn(long milliseconds)
+{
+    timespec at{};
+    clock_gettime(CLOCK_MONOTONIC, &at);
+    at.tv_sec += milliseconds / 1000;
+    at.tv_nsec += (milliseconds % 1000) * 1000000L;
+    if (at.tv_nsec >= 1000000000L) {
+        at.tv_sec += 1;
+        at.tv_nsec -= 1000000000L;
+    }
+    return at;
+}
+inline long HostMillisecondsUntil(const timespec& deadline)
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (deadline.tv_sec - now.tv_sec) * 1000 + (deadline.tv_nsec - now.tv_nsec) / 1000000;
 }
 
 // The last part of a host path: what follows its last '/', or all of it.

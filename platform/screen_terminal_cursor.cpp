@@ -58,26 +58,6 @@ int ReportAt(const std::uint8_t* bytes, std::size_t count, std::size_t start, Cu
     return 1;
 }
 
-timespec MillisecondsFromNow(long milliseconds)
-{
-    timespec at{};
-    clock_gettime(CLOCK_MONOTONIC, &at);
-    at.tv_sec += milliseconds / 1000;
-    at.tv_nsec += (milliseconds % 1000) * 1000000L;
-    if (at.tv_nsec >= 1000000000L) {
-        at.tv_sec += 1;
-        at.tv_nsec -= 1000000000L;
-    }
-    return at;
-}
-
-long MillisecondsUntil(const timespec& deadline)
-{
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return (deadline.tv_sec - now.tv_sec) * 1000 + (deadline.tv_nsec - now.tv_nsec) / 1000000;
-}
-
 // Waits for the answer until `deadline`, signals unblocked only while
 // waiting. The terminal's handle does not block, so a read never waits
 // whatever another process does with the terminal's mode meanwhile. A run
@@ -95,9 +75,9 @@ bool AwaitAnswer(ScreenDevice& screen, timespec deadline, const sigset_t& waitMa
             count = 0;
             HostWriteAll(screen.Terminal, CursorQuestion, sizeof CursorQuestion - 1);
             OweAnswer();
-            deadline = MillisecondsFromNow(AnswerWaitMilliseconds);
+            deadline = HostDeadlineIn(AnswerWaitMilliseconds);
         }
-        const long left = MillisecondsUntil(deadline);
+        const long left = HostMillisecondsUntil(deadline);
         if (left <= 0) break;
         pollfd wanted{screen.Terminal, POLLIN, 0};
         const timespec wait{left / 1000, (left % 1000) * 1000000L};
@@ -166,7 +146,7 @@ void AskTerminalCursor(ScreenDevice& screen)
     sigset_t previous;
     BlockTerminalSignals(previous);
     // One wait covers both another run's question and this one's.
-    const timespec deadline = MillisecondsFromNow(AnswerWaitMilliseconds);
+    const timespec deadline = HostDeadlineIn(AnswerWaitMilliseconds);
     unsigned row = 0;
     unsigned column = 0;
     bool answered = false;

@@ -226,13 +226,6 @@ int OpenLockHandle(int terminal)
     return -1;
 }
 
-long MillisecondsUntil(const timespec& deadline)
-{
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return (deadline.tv_sec - now.tv_sec) * 1000 + (deadline.tv_nsec - now.tv_nsec) / 1000000;
-}
-
 } // namespace
 
 void BlockTerminalSignals(sigset_t& previous)
@@ -254,7 +247,7 @@ bool LockTerminal(int terminal, const timespec& deadline, const sigset_t& waitMa
     for (;;) {
         if (HostRetryOnInterrupt([&] { return flock(Hold.LockHandle, LOCK_EX | LOCK_NB); }) == 0) return true;
         if (errno != EWOULDBLOCK) return true;
-        const long left = MillisecondsUntil(deadline);
+        const long left = HostMillisecondsUntil(deadline);
         if (left <= 0) return false;
         const timespec pause{0, (left < 10 ? left : 10) * 1000000L};
         ppoll(nullptr, 0, &pause, &waitMask);
@@ -277,14 +270,13 @@ bool TerminalHeld() { return Hold.Held != 0; }
 void OweAnswer()
 {
     Hold.AnswersOwed = Hold.AnswersOwed + 1;
-    clock_gettime(CLOCK_MONOTONIC, &Hold.LateAnswerDeadline);
-    Hold.LateAnswerDeadline.tv_sec += LateAnswerMilliseconds / 1000;
+    Hold.LateAnswerDeadline = HostDeadlineIn(LateAnswerMilliseconds);
 }
 
 void AwaitOwedAnswers(const sigset_t& waitMask)
 {
     while (Hold.Held != 0 && Hold.AnswersOwed > 0) {
-        const long left = MillisecondsUntil(Hold.LateAnswerDeadline);
+        const long left = HostMillisecondsUntil(Hold.LateAnswerDeadline);
         if (left <= 0) return;
         pollfd wanted{Hold.Terminal, POLLIN, 0};
         const timespec wait{left / 1000, (left % 1000) * 1000000L};
