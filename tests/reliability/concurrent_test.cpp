@@ -15,7 +15,6 @@
 #include <mutex>
 #include <sstream>
 #include <set>
-#include <sys/stat.h>
 #include <thread>
 #include <vector>
 
@@ -65,11 +64,9 @@ std::map<std::string, long> ReaderTallies(const std::string& out)
 
 TEST(ConcurrentRuns, EveryRunEndsOrIsRefusedAtAnOpenAndTheReaderNeverSeesAPartFile)
 {
-    testsupport::ScratchDirectory root;
-    const std::string run = root / "run";
-    const std::string output = root / "output";
-    mkdir(run.c_str(), 0777);
-    mkdir(output.c_str(), 0777);
+    const reliability::RunDirectories dirs;
+    const std::string& run = dirs.Run;
+    const std::string& output = dirs.Output;
     testsupport::WriteFile(run + "/countl.cfg", "0\r\n");
     const std::string program = reliability::CounterProgram();
 

@@ -53,11 +53,9 @@ enum class Start { Count, Missing, OutOfRange };
 void KillSeries(const std::string& name, int kills, Start start, std::mt19937& random,
                 std::chrono::microseconds typical, KillFigures& f)
 {
-    testsupport::ScratchDirectory root;
-    const std::string run = root / "run";
-    const std::string output = root / "output";
-    mkdir(run.c_str(), 0777);
-    mkdir(output.c_str(), 0777);
+    const reliability::RunDirectories dirs;
+    const std::string& run = dirs.Run;
+    const std::string& output = dirs.Output;
     const std::string file = run + "/countl.cfg";
     const std::string program = reliability::CounterProgram();
     std::uniform_int_distribution<long> delay(0, typical.count());

@@ -11,7 +11,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <iostream>
-#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -44,11 +43,9 @@ void ReadUntilStopped(const std::string& file, const std::atomic<bool>& stop, Re
 
 TEST(PlainReader, NeverFindsTheFileEmptyBesideAThousandRuns)
 {
-    testsupport::ScratchDirectory root;
-    const std::string run = root / "run";
-    const std::string output = root / "output";
-    mkdir(run.c_str(), 0777);
-    mkdir(output.c_str(), 0777);
+    const reliability::RunDirectories dirs;
+    const std::string& run = dirs.Run;
+    const std::string& output = dirs.Output;
     const std::string file = run + "/countl.cfg";
     testsupport::WriteFile(file, "41\r\n");
     const std::string program = reliability::CounterProgram();

@@ -3,10 +3,28 @@
 // watched so that a run that hangs is caught and stopped.
 #pragma once
 
+#include "tests/support/test_support.h"
+
 #include <string>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 namespace reliability {
+
+// A scratch directory with the directory the runs work in, the one their
+// output goes to, and one for their temporary files.
+struct RunDirectories {
+    testsupport::ScratchDirectory Root;
+    std::string Run = Root / "run";
+    std::string Output = Root / "output";
+    std::string Temporary = Root / "tmp";
+    RunDirectories()
+    {
+        mkdir(Run.c_str(), 0777);
+        mkdir(Output.c_str(), 0777);
+        mkdir(Temporary.c_str(), 0777);
+    }
+};
 
 // The counter program of this build.
 std::string CounterProgram();

@@ -11,7 +11,6 @@
 #include <map>
 #include <vector>
 #include <sstream>
-#include <sys/stat.h>
 
 #ifndef COUNTL_SOAK_RUNS
 #define COUNTL_SOAK_RUNS 10000
@@ -20,7 +19,6 @@
 namespace {
 
 using testsupport::ReadFile;
-using testsupport::ScratchDirectory;
 
 int SoakRuns()
 {
@@ -81,23 +79,10 @@ TraceLine ParseTraceLine(const std::string& line)
 
 std::string Count(int n) { return std::to_string(n) + "\r\n"; }
 
-struct SoakDirectories {
-    ScratchDirectory Root;
-    std::string Run = Root / "run";
-    std::string Output = Root / "output";
-    std::string Temporary = Root / "tmp";
-    SoakDirectories()
-    {
-        mkdir(Run.c_str(), 0777);
-        mkdir(Output.c_str(), 0777);
-        mkdir(Temporary.c_str(), 0777);
-    }
-};
-
 TEST(Soak, ConsecutiveRunsCountEveryRunAndLeaveNothingBehind)
 {
     const int runs = SoakRuns();
-    SoakDirectories dirs;
+    reliability::RunDirectories dirs;
     const std::string program = reliability::CounterProgram();
     const int descriptorsBefore = reliability::OpenDescriptorCount();
 
@@ -124,7 +109,7 @@ TEST(Soak, ConsecutiveRunsCountEveryRunAndLeaveNothingBehind)
 TEST(Soak, RunsOnATerminalLeaveItsModesAsTheyWere)
 {
     constexpr int runs = 50;
-    SoakDirectories dirs;
+    reliability::RunDirectories dirs;
     const std::string program = reliability::CounterProgram();
     for (int i = 1; i <= runs; ++i) {
         const reliability::TerminalOutcome run = reliability::RunOnTerminal(program, dirs.Run, dirs.Output);
@@ -144,7 +129,7 @@ TEST(Soak, EveryFileOpenedInARunIsClosedAgain)
 {
     const std::string strace = "/usr/bin/strace";
     if (!testsupport::FileExists(strace)) GTEST_SKIP() << "strace is not installed";
-    SoakDirectories dirs;
+    reliability::RunDirectories dirs;
     const std::string program = reliability::CounterProgram();
     for (int i = 1; i <= 20; ++i) {
         const std::string trace = dirs.Output + "/trace";
