@@ -6,8 +6,8 @@
 #include "lifetime/heap.h"
 #include "lifetime/startup_state.h"
 #include "lifetime/stops.h"
-#include "platform/host_internal.h"
-#include "platform/screen_device.h"
+#include "platform/linux/host/host_internal.h"
+#include "platform/linux/screen/screen_device.h"
 
 #include <gtest/gtest.h>
 

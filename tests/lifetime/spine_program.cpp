@@ -14,7 +14,7 @@
 #include "lifetime/heap.h"
 #include "lifetime/startup_state.h"
 #include "lifetime/stops.h"
-#include "platform/fake_platform.h"
+#include "platform/testing/fake_platform.h"
 #include "textio/formatted_io.h"
 
 #include <cstdlib>

@@ -6,7 +6,7 @@
 #include "lifetime/heap.h"
 #include "lifetime/startup_state.h"
 #include "lifetime/stops.h"
-#include "platform/fake_platform.h"
+#include "platform/testing/fake_platform.h"
 #include "tests/support/test_support.h"
 #include "textio/formatted_io.h"
 #include "textio/text_channel.h"

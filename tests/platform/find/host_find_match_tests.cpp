@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // DOS wildcard matching of names.
-#include "platform/host_find.h"
+#include "platform/linux/host/find/host_find.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The host's find-first services on real files: DosFindFirst (level 1) and
 // function 4Eh of the system call.
-#include "platform/host_find.h"
+#include "platform/linux/host/find/host_find.h"
 #include "tests/support/search_files.h"
 #include "tests/support/test_support.h"
 

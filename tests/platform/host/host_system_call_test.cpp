@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The host's system-call entry on real files, devices and limits: results,
 // carry and the one numbering of failures.
-#include "platform/host_internal.h"
+#include "platform/linux/host/host_internal.h"
 #include "tests/support/test_support.h"
 #include "tests/support/without_unnamed_files.h"
 

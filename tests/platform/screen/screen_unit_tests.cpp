@@ -2,11 +2,11 @@
 // The screen device's pieces in-process: the code page, key decoding, the
 // cursor report parser and the services on the in-memory screen.
 #include "tests/support/screen_text.h"
-#include "platform/host_internal.h"
-#include "platform/screen_code_page.h"
-#include "platform/screen_device.h"
-#include "platform/screen_keys.h"
-#include "platform/screen_terminal.h"
+#include "platform/linux/host/host_internal.h"
+#include "platform/linux/screen/screen_code_page.h"
+#include "platform/linux/screen/screen_device.h"
+#include "platform/linux/screen/screen_keys.h"
+#include "platform/linux/screen/terminal/screen_terminal.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>

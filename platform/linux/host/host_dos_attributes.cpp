@@ -1,0 +1,90 @@
+// SPDX-License-Identifier: MIT
+// DOS attribute bits of host files.
+//
+// Hidden, system and archive live in the user.DOSATTRIB extended attribute,
+// in the text form "0x22" that file servers and DOS emulators on Linux
+// write; on a FAT file system the kernel keeps the attribute byte itself.
+#include "platform/linux/host/host_internal.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <linux/msdos_fs.h>
+#include <sys/ioctl.h>
+#include <sys/statfs.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr const char* AttributeName = "user.DOSATTRIB";
+
+// "0x22" (possibly followed by a NUL and more data) as a number; -1 when the
+// value is not in that form.
+int ParseAttributeText(const char* text, ssize_t length)
+{
+    if (length < 3 || text[0] != '0' || (text[1] != 'x' && text[1] != 'X')) return -1;
+    int value = 0;
+    ssize_t i = 2;
+    for (; i < length && text[i] != '\0'; ++i) {
+        const char c = text[i];
+        int digit;
+        if (c >= '0' && c <= '9') digit = c - '0';
+        else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+        else return -1;
+        value = (value << 4) | digit;
+        if (value > 0xFFFF) return -1;
+    }
+    return i > 2 ? value : -1;
+}
+
+std::uint8_t Combine(int stored, const struct stat& status)
+{
+    constexpr std::uint8_t fromAttribute = FileAttribute::Hidden | FileAttribute::System | FileAttribute::Archive;
+    std::uint8_t bits = 0;
+    if (stored >= 0) bits = static_cast<std::uint8_t>(stored) & fromAttribute;
+    else if (S_ISREG(status.st_mode)) bits = FileAttribute::Archive;
+    if (S_ISDIR(status.st_mode)) bits |= FileAttribute::Directory;
+    if ((status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) bits |= FileAttribute::ReadOnly;
+    return bits;
+}
+
+int FatAttributes(int fd)
+{
+    struct statfs fs;
+    if (fstatfs(fd, &fs) != 0 || fs.f_type != MSDOS_SUPER_MAGIC) return -1;
+    std::uint32_t attributes = 0;
+    if (ioctl(fd, FAT_IOCTL_GET_ATTRIBUTES, &attributes) != 0) return -1;
+    return static_cast<int>(attributes & 0xFF);
+}
+
+} // namespace
+
+std::uint8_t HostDosAttributes(int fd, const struct stat& status)
+{
+    char text[64];
+    const ssize_t length = fgetxattr(fd, AttributeName, text, sizeof text);
+    int stored = length > 0 ? ParseAttributeText(text, length) : -1;
+    // A file system that keeps extended attributes is not FAT.
+    if (stored < 0 && length < 0 && errno != ENODATA) stored = FatAttributes(fd);
+    return Combine(stored, status);
+}
+
+std::uint8_t HostDosAttributesOfPath(const char* path, const struct stat& status)
+{
+    char text[64];
+    const ssize_t length = getxattr(path, AttributeName, text, sizeof text);
+    int stored = length > 0 ? ParseAttributeText(text, length) : -1;
+    if (stored < 0 && length < 0 && errno != ENODATA) {
+        struct statfs fs;
+        if (statfs(path, &fs) == 0 && fs.f_type == MSDOS_SUPER_MAGIC) {
+            const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+            if (fd >= 0) {
+                stored = FatAttributes(fd);
+                close(fd);
+            }
+        }
+    }
+    return Combine(stored, status);
+}

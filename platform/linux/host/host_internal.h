@@ -1,0 +1,164 @@
+// SPDX-License-Identifier: MIT
+// Pieces of the host implementation that the host's own files share.
+// Nothing outside platform/ (and the platform's own tests) includes this.
+#pragma once
+
+#include "platform/platform.h"
+
+#include <sys/stat.h>
+
+// Personality of this build: the emx flags word that function 7F0Ah answers
+// (EmxFlagOs2 for OS/2, 0 for DOS, EmxFlagDpmi for a DPMI host). Fixed when
+// the program is built; see host_personality.cpp.
+extern const std::uint16_t HostEmxFlags;
+inline bool HostIsOs2() { return (HostEmxFlags & EmxFlagOs2) != 0 && (HostEmxFlags & EmxFlagDpmi) == 0; }
+
+// The translation of a POSIX failure into the platform's one numbering.
+// `path` (a host path, or null) lets ENOENT tell a missing file (2) from a
+// missing directory on the way to it (3).
+std::uint16_t HostErrorNumber(int error, const char* path = nullptr);
+
+// A platform name ('\' separators) as a host path ('/'), NUL-terminated.
+// Answers false when the name does not fit `size` bytes.
+bool HostPathFromName(const char* name, char* path, std::size_t size);
+
+// DOS attribute bits of a file: directory from its type, read-only when no
+// write permission bit is set, hidden, system and archive from the
+// user.DOSATTRIB extended attribute (or the FAT attribute byte); without
+// either, a regular file counts as archived.
+std::uint8_t HostDosAttributes(int fd, const struct stat& status);
+std::uint8_t HostDosAttributesOfPath(const char* path, const struct stat& status);
+
+// Entries of the table, one group per file.
+void HostRegisterProgram(MemoryLayoutTable* layout);               // host_startup.cpp
+void HostSystemCall(Registers& registers);                        // host_system_call.cpp
+std::uintptr_t HostLoadBase();                                     // host_startup.cpp
+std::uint32_t HostDosSetRelMaxFH(std::int32_t* requestedChange, std::uint32_t* currentMaximum); // host_handles.cpp
+std::uint32_t HostDosGetInfoBlocks(ThreadInfoBlock** thread, ProcessInfoBlock** process);      // host_startup.cpp
+
+// System-call functions, one per file where they are not trivial.
+void HostOpen(Registers& registers);            // 7F2Bh, host_open.cpp
+void HostRead(Registers& registers);            // 3Fh, host_read_write.cpp
+void HostWrite(Registers& registers);           // 40h, host_read_write.cpp
+void HostClose(Registers& registers);           // 3Eh, host_read_write.cpp
+void HostDeviceInformation(Registers& registers); // 4400h, host_read_write.cpp
+void HostSeek(Registers& registers);           // 42h, host_read_write.cpp
+void HostSetHandleCount(Registers& registers);  // 6700h, host_handles.cpp
+void HostSetDataEnd(Registers& registers);      // 7F01h, host_memory.cpp
+void HostGrowDataArea(Registers& registers);    // 7F00h, host_memory.cpp
+void HostExit(Registers& registers);            // 4Ch, host_system_call.cpp
+
+// Directory search: DosFindFirst (host_find_os2.cpp) and function 4Eh
+// (host_find.cpp).
+std::uint32_t HostDosFindFirst(const char* pattern, std::uint32_t* handle, std::uint32_t attribute,
+                               void* buffer, std::uint32_t bufferSize, std::uint32_t* count,
+                               std::uint32_t infoLevel);
+void HostFindFirst(Registers& registers); // 4Eh
+
+// The text screen and keyboard (screen/services/, over the screen device).
+void HostVideoInterrupt(Registers& registers);
+void HostKeyboardInterrupt(Registers& registers);
+std::uint32_t HostDosSleep(std::uint32_t milliseconds);
+std::uint16_t HostVioGetMode(VioModeInfo* mode, std::uint16_t vio);
+std::uint16_t HostVioGetCurPos(std::uint16_t* row, std::uint16_t* column, std::uint16_t vio);
+std::uint16_t HostVioSetCurPos(std::uint16_t row, std::uint16_t column, std::uint16_t vio);
+std::uint16_t HostVioScrollUp(std::uint16_t top, std::uint16_t left, std::uint16_t bottom, std::uint16_t right,
+                              std::uint16_t lines, const std::uint8_t* cell, std::uint16_t vio);
+std::uint16_t HostVioWrtCharStrAtt(const char* text, std::uint16_t length, std::uint16_t row,
+                                   std::uint16_t column, const std::uint8_t* attribute, std::uint16_t vio);
+std::uint16_t HostKbdCharIn(KeyInfo* key, std::uint16_t wait, std::uint16_t kbd);
+// 7F13h: the emulated lowest 4 KB of memory (BIOS data area). Answers the
+// page's address; the same page on every call.
+std::uintptr_t HostMapLowMemory();
+
+// A DOS-style failure: carry set, the number in AX.
+inline void FailWith(Registers& registers, std::uint16_t number)
+{
+    registers.Carry = true;
+    registers.Eax = number;
+}
+inline void Succeed(Registers& registers, std::uintptr_t eax)
+{
+    registers.Carry = false;
+    registers.Eax = eax;
+}
+
+// The data area (heap) of the program: an address range reserved once, of
+// which the part below the current end is usable.
+struct HostDataArea {
+    std::uintptr_t Base;
+    std::uintptr_t End;
+    std::uintptr_t Limit;
+};
+HostDataArea& HostReserveDataArea(); // host_memory.cpp
+
+// Reserved for the data area: enough for any heap this runtime grows.
+constexpr std::uintptr_t HostDataAreaBytes = std::uintptr_t{16} << 20;
+
+// What the host knows of a handle it opened itself: its kind does not
+// change while it is open, so asking the system again is not needed.
+enum class HandleKind : std::uint8_t { Unknown, Disk, Device, Other };
+void HostRememberHandle(int fd, const struct stat& status); // host_handle_kinds.cpp
+void HostForgetHandle(int fd);
+HandleKind HostKnownKind(int fd);
+
+// Opening a name: the last part of it is never followed through a symbolic
+// link that neither the running user nor the superuser owns, and a missing
+// name is looked for in any ASCII case before it is created
+// (host_open_name.cpp). `Path` holds the host path to open; `flags` are
+// open(2) flags; `lock` a flock(2) operation or 0. On success `Fd` is the
+// handle, `Created` tells that this open made the file, `Locked` that the
+// lock is held already, and `Path` holds the name actually opened (where a
+// link led, the stored spelling). On failure the answer is false with errno
+// set, and `Path` holds the name that failed.
+struct HostOpenedName {
+    int Fd;
+    bool Created;
+    bool Locked;        // the lock is held already (a file created unnamed)
+    bool Named;         // a created file has its name already
+    struct stat Status; // of a created file only
+    char Path[4096];
+};
+bool HostOpenName(int flags, bool create, int lock, HostOpenedName& opened);
+
+// Whether a symbolic link of this owner may be followed: the running
+// user's own links and the superuser's.
+bool HostMayFollowLink(const struct stat& link);
+// The effective user, asked once.
+uid_t HostEffectiveUser();
+// Whether a file of this type is something other than a file or a device
+// to the runtime: a FIFO, a socket or a block device.
+constexpr bool HostIsNoFile(mode_t mode) { return S_ISFIFO(mode) || S_ISSOCK(mode) || S_ISBLK(mode); }
+
+// Looks in `directory` for an entry whose name equals `name` in ASCII
+// case-insensitively (the lowest such name in byte order when several do)
+// and copies its spelling to `found` (at least 256 bytes). For names
+// carried over from systems whose names ignore case (host_case_fold.cpp).
+bool HostFindNameInAnyCase(const char* directory, const char* name, char* found);
+
+// What a write handle owes its file (host_write_state.cpp).
+//
+// A write-only open that would empty an existing file does not: the cut is
+// owed, the writes go in place from the start, and the close cuts the file
+// at the end of what was written when that is shorter than it was; after a
+// failed or short write it cuts nothing, so the old bytes stay behind the
+// new ones. A file the handle created unnamed gets its name once its first
+// write has put all its bytes there (or at the close when nothing was
+// written); after a failed or short first write it never gets one. A file
+// created with its name whose first write failed or came short loses the
+// name again at the close, if the name still refers to it.
+void HostForgetWrites(int fd); // a handle just opened: nothing owed yet
+bool HostOweCut(int fd, off_t size); // false: the handle cannot be tracked, cut now
+void HostNoteCreated(int fd, const char* path, const struct stat& status, bool named);
+// After a write: 0, or the number the write fails with when the file could
+// not be given its name (32 when someone else made the name meanwhile).
+std::uint16_t HostNoteWrite(int fd, std::size_t asked, std::size_t written);
+// Before any other use of the handle (a seek, a read): the owed cut now.
+// False with errno set when it failed.
+bool HostSettleCut(int fd);
+// At the close, before the handle goes.
+void HostFinishWrites(int fd);
+
+// Writes to a pipe whose reader has gone must fail, not end the process;
+// called before the first write to a handle that may be one.
+void HostIgnoreBrokenPipes(); // host_startup.cpp

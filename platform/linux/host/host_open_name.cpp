@@ -1,0 +1,211 @@
+// SPDX-License-Identifier: MIT
+// From a name to an open handle, without being led astray by the name.
+//
+// The last part of the name is opened without following a symbolic link.
+// A link is followed only when its owner is the running user or the
+// superuser, and then by what that very link holds (read through a handle
+// on the link itself), so a link planted by someone else, or swapped in
+// after an earlier look at the name, leads nowhere. A missing name is
+// looked for in any case, then created: unnamed and locked, so no other
+// opener can see it before the lock is held; it gets its name later.
+#include "platform/linux/host_helpers.h"
+#include "platform/linux/host/host_internal.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// How many links one open follows, as the system allows for a whole path.
+constexpr int MostLinks = 8;
+// Rounds of "missing, but someone made it meanwhile".
+constexpr int MostAttempts = 32;
+
+// A file the runtime creates always has its owner's write bit, whatever the
+// umask, or the read-only rule would refuse every later write to it.
+bool GiveOwnerWriteBit(int fd, struct stat& status)
+{
+    if (fstat(fd, &status) != 0) return false;
+    if ((status.st_mode & S_IWUSR) != 0) return true;
+    status.st_mode |= S_IWUSR;
+    return fchmod(fd, status.st_mode & 07777) == 0;
+}
+
+// The new file's handle once it has its owner's write bit; -1 with errno
+// set, and the handle closed, when it cannot be given it.
+int WithOwnerWriteBit(int fd, struct stat& status)
+{
+    if (GiveOwnerWriteBit(fd, status)) return fd;
+    const int error = errno;
+    close(fd);
+    errno = error;
+    return -1;
+}
+
+// A new file without a name: it gets the name with its first bytes (see
+// host_write_state.cpp), so that no one ever sees it empty, and it is locked
+// before anyone can see it at all. -1 with errno EOPNOTSUPP where the file
+// system cannot make unnamed files.
+int CreateUnnamed(const char* path, int access, int lock, struct stat& status)
+{
+    char directory[PATH_MAX];
+    if (!HostDirectoryOf(path, directory, sizeof directory)) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    const int fd = HostRetryOnInterrupt([&] { return open(directory, O_TMPFILE | access | O_CLOEXEC, 0666); });
+    if (fd < 0) {
+        if (errno == EISDIR || errno == EINVAL || errno == EOPNOTSUPP) errno = EOPNOTSUPP;
+        return -1;
+    }
+    if (lock != 0) flock(fd, lock | LOCK_NB); // nobody else can see the file yet
+    return WithOwnerWriteBit(fd, status);
+}
+
+// Where unnamed files cannot be made: an exclusive create, which neither
+// follows a link nor opens what someone else made meanwhile.
+int CreateExclusive(const char* path, int flags, struct stat& status)
+{
+    const int fd = HostRetryOnInterrupt([&] { return open(path, flags | O_CREAT | O_EXCL | O_NOFOLLOW, 0666); });
+    if (fd < 0) return -1;
+    return WithOwnerWriteBit(fd, status);
+}
+
+// `path` is a symbolic link: replaces it with what the link holds, when the
+// link may be followed. False with errno EACCES for a link of another user.
+bool FollowLink(char* path, std::size_t size)
+{
+    const int link = open(path, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (link < 0) return errno == ENOENT; // gone meanwhile: look again
+    struct stat status;
+    char target[PATH_MAX];
+    ssize_t length = -1;
+    bool allowed = false;
+    if (fstat(link, &status) == 0) {
+        // Something else in its place meanwhile: look again.
+        if (!S_ISLNK(status.st_mode)) {
+            close(link);
+            return true;
+        }
+        allowed = HostMayFollowLink(status);
+        if (allowed) length = readlinkat(link, "", target, sizeof target - 1);
+    }
+    const int error = errno;
+    close(link);
+    if (!allowed) {
+        errno = EACCES;
+        return false;
+    }
+    if (length <= 0) {
+        errno = length == 0 ? ENOENT : error;
+        return false;
+    }
+    target[length] = '\0';
+    // A relative target is relative to the link's directory.
+    char directory[PATH_MAX];
+    const bool relative = target[0] != '/' && std::strchr(path, '/') != nullptr;
+    if (relative && !HostDirectoryOf(path, directory, sizeof directory)) {
+        errno = ENAMETOOLONG;
+        return false;
+    }
+    const int written = relative ? std::snprintf(path, size, "%s/%s", directory, target)
+                                 : std::snprintf(path, size, "%s", target);
+    if (written < 0 || static_cast<std::size_t>(written) >= size) {
+        errno = ENAMETOOLONG;
+        return false;
+    }
+    return true;
+}
+
+// A FIFO without a reader or a socket refuses the open itself; neither is a
+// file, so both are refused as such.
+int NoDeviceError(const char* path)
+{
+    struct stat status;
+    if (fstatat(AT_FDCWD, path, &status, AT_SYMLINK_NOFOLLOW) == 0 && HostIsNoFile(status.st_mode)) return EACCES;
+    return ENXIO;
+}
+
+// The name in the case the directory stores it, when only that exists.
+bool UseStoredSpelling(char* path, std::size_t size)
+{
+    char directory[PATH_MAX];
+    if (!HostDirectoryOf(path, directory, sizeof directory)) return false;
+    char* name = HostNamePart(path);
+    char found[256];
+    if (!HostFindNameInAnyCase(directory, name, found)) return false;
+    if (static_cast<std::size_t>(name - path) + std::strlen(found) >= size) return false;
+    std::strcpy(name, found);
+    return true;
+}
+
+} // namespace
+
+uid_t HostEffectiveUser()
+{
+    static const uid_t user = geteuid();
+    return user;
+}
+
+bool HostMayFollowLink(const struct stat& link) { return link.st_uid == 0 || link.st_uid == HostEffectiveUser(); }
+
+bool HostOpenName(int flags, bool create, int lock, HostOpenedName& opened)
+{
+    opened.Fd = -1;
+    opened.Created = false;
+    opened.Locked = false;
+    opened.Named = false;
+    bool unnamedFiles = true;
+    bool spellingLookedFor = false;
+    int links = 0;
+    char asked[256] = {}; // the last part of the name as given, while another spelling is tried
+    for (int attempt = 0; attempt < MostAttempts; ++attempt) {
+        opened.Fd = HostRetryOnInterrupt([&] { return open(opened.Path, flags | O_NOFOLLOW); });
+        if (opened.Fd >= 0) return true;
+        switch (errno) {
+        case ELOOP:
+            if (++links > MostLinks) return false;
+            if (!FollowLink(opened.Path, sizeof opened.Path)) return false;
+            continue;
+        case ENXIO: errno = NoDeviceError(opened.Path); return false;
+        case ENOENT: break;
+        default: return false;
+        }
+        char* name = HostNamePart(opened.Path);
+        // Missing. The stored spelling of the name the caller gave; links
+        // come from this host, where case counts.
+        if (!spellingLookedFor && links == 0) {
+            spellingLookedFor = true;
+            if (std::strlen(name) < sizeof asked) {
+                std::strcpy(asked, name);
+                if (UseStoredSpelling(opened.Path, sizeof opened.Path)) continue;
+            }
+            errno = ENOENT;
+        }
+        if (!create) return false;
+        // The spelling found may have gone again: the file is made as asked.
+        if (asked[0] != '\0') std::strcpy(name, asked);
+        opened.Fd = unnamedFiles ? CreateUnnamed(opened.Path, flags & O_ACCMODE, lock, opened.Status)
+                                 : CreateExclusive(opened.Path, flags, opened.Status);
+        if (opened.Fd >= 0) {
+            opened.Created = true;
+            opened.Locked = unnamedFiles;
+            opened.Named = !unnamedFiles;
+            return true;
+        }
+        if (errno == EOPNOTSUPP && unnamedFiles) {
+            unnamedFiles = false;
+            --attempt;
+            continue;
+        }
+        // Someone made the name meanwhile: open what is there now.
+        if (errno != EEXIST) return false;
+    }
+    return false;
+}

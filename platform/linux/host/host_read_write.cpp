@@ -1,0 +1,89 @@
+// SPDX-License-Identifier: MIT
+// Functions 3Fh read, 40h write, 3Eh close, 42h seek and 4400h device
+// information. A read or a seek first carries out a cut the handle owes its
+// file; the device query does not look at the file's bytes and leaves it.
+#include "platform/linux/host_helpers.h"
+#include "platform/linux/host/host_internal.h"
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+int HandleOf(const Registers& registers) { return static_cast<int>(LowWord(registers.Ebx)); }
+std::size_t CountOf(const Registers& registers) { return static_cast<std::uint32_t>(registers.Ecx); }
+
+// A write the disk cannot hold completes short, as DOS answers it.
+bool IsDiskFull(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; }
+
+} // namespace
+
+void HostRead(Registers& registers)
+{
+    void* buffer = reinterpret_cast<void*>(registers.Edx);
+    if (!HostSettleCut(HandleOf(registers))) return FailWith(registers, HostErrorNumber(errno));
+    const ssize_t n = HostRetryOnInterrupt([&] { return read(HandleOf(registers), buffer, CountOf(registers)); });
+    if (n < 0) return FailWith(registers, HostErrorNumber(errno));
+    Succeed(registers, static_cast<std::uintptr_t>(n));
+}
+
+void HostWrite(Registers& registers)
+{
+    // Only handles the host did not open itself as disk files can be pipes.
+    if (HostKnownKind(HandleOf(registers)) != HandleKind::Disk) HostIgnoreBrokenPipes();
+    const void* bytes = reinterpret_cast<const void*>(registers.Edx);
+    const std::size_t count = CountOf(registers);
+    HostWritten written{0, 0};
+    if (count == 0) {
+        // A write of 0 bytes still reaches the system: it is how a closing
+        // channel with an empty buffer shows up, and it reports a bad handle.
+        if (HostRetryOnInterrupt([&] { return write(HandleOf(registers), bytes, 0); }) < 0) written.Error = errno;
+    } else {
+        written = HostWriteAll(HandleOf(registers), bytes, count);
+    }
+    // Once some bytes went, or when the disk is full, the write completes short.
+    if (written.Count == 0 && written.Error != 0 && !IsDiskFull(written.Error)) {
+        HostNoteWrite(HandleOf(registers), count, 0);
+        return FailWith(registers, HostErrorNumber(written.Error));
+    }
+    if (const std::uint16_t refused = HostNoteWrite(HandleOf(registers), count, written.Count)) {
+        return FailWith(registers, refused);
+    }
+    Succeed(registers, written.Count);
+}
+
+void HostClose(Registers& registers)
+{
+    HostFinishWrites(HandleOf(registers));
+    HostForgetHandle(HandleOf(registers));
+    if (close(HandleOf(registers)) != 0 && errno == EBADF) return FailWith(registers, PlatformError::InvalidHandle);
+    Succeed(registers, 0);
+}
+
+void HostDeviceInformation(Registers& registers)
+{
+    const HandleKind known = HostKnownKind(HandleOf(registers));
+    if (known != HandleKind::Unknown) {
+        registers.Edx = known == HandleKind::Device ? 0x80 : 0x00;
+        return Succeed(registers, registers.Edx);
+    }
+    struct stat status;
+    if (fstat(HandleOf(registers), &status) != 0) return FailWith(registers, HostErrorNumber(errno));
+    registers.Edx = S_ISCHR(status.st_mode) ? 0x80 : 0x00;
+    Succeed(registers, registers.Edx);
+}
+
+void HostSeek(Registers& registers)
+{
+    static constexpr int origins[] = {SEEK_SET, SEEK_CUR, SEEK_END};
+    const std::uint8_t origin = LowByte(registers.Eax);
+    if (origin > 2) return FailWith(registers, PlatformError::InvalidFunction);
+    const auto offset = static_cast<std::int32_t>((LowWord(registers.Ecx) << 16) | LowWord(registers.Edx));
+    if (!HostSettleCut(HandleOf(registers))) return FailWith(registers, HostErrorNumber(errno));
+    const off_t position = lseek(HandleOf(registers), offset, origins[origin]);
+    if (position < 0) return FailWith(registers, HostErrorNumber(errno));
+    const auto low = static_cast<std::uint32_t>(position);
+    registers.Edx = low >> 16;
+    Succeed(registers, low & 0xFFFF);
+}

@@ -1,0 +1,120 @@
+// SPDX-License-Identifier: MIT
+// The start-up registration and the process facts the runtime asks for.
+#include "platform/linux/host_helpers.h"
+#include "platform/linux/host/host_internal.h"
+
+#include <csignal>
+#include <fcntl.h>
+#include <link.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+// Puts /dev/null on a handle that is not open, so that no file opened later
+// lands on a handle the runtime never closes.
+void Occupy(int fd)
+{
+    const int null = open("/dev/null", O_RDWR | O_NOCTTY);
+    if (null < 0) return;
+    if (null != fd) {
+        dup2(null, fd);
+        close(null);
+    }
+}
+
+// A handle limit below the handles DOS keeps open would leave 3 or 4 free
+// for a file that the runtime then never closes.
+void MakeRoomForHandles(rlim_t count)
+{
+    rlimit limit;
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= count) return;
+    if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < count) return;
+    limit.rlim_cur = count;
+    setrlimit(RLIMIT_NOFILE, &limit);
+}
+
+bool BrokenPipesIgnored = false;
+
+int FirstObject(struct dl_phdr_info* info, std::size_t, void* data)
+{
+    *static_cast<std::uintptr_t*>(data) = info->dlpi_addr;
+    return 1; // the executable comes first
+}
+
+} // namespace
+
+void HostRegisterProgram(MemoryLayoutTable* layout)
+{
+    // DOS keeps its auxiliary and printer devices on handles 3 and 4, and
+    // the runtime leaves handles 0 to 4 open there.
+    const int kept = HostIsOs2() ? 3 : 5;
+    if (kept > 3) MakeRoomForHandles(static_cast<rlim_t>(kept));
+    // One question for all of them: a handle that is not open answers
+    // POLLNVAL. Lower handles are filled first, so each lands on its own
+    // number.
+    pollfd handles[5];
+    for (int fd = 0; fd < kept; ++fd) handles[fd] = pollfd{fd, 0, 0};
+    HostRetryOnInterrupt([&] { return poll(handles, static_cast<nfds_t>(kept), 0); });
+    for (int fd = 0; fd < kept; ++fd) {
+        if ((handles[fd].revents & POLLNVAL) != 0) Occupy(fd);
+    }
+    // A write the file-size limit refuses must come back as a short write,
+    // not end the process before the run-time error report.
+    std::signal(SIGXFSZ, SIG_IGN);
+
+    const HostDataArea& area = HostReserveDataArea();
+    if (layout != nullptr) {
+        layout->CodeStart = HostLoadBase();
+        layout->DataStart = area.Base;
+        layout->DataEnd = area.End;
+        layout->HeapBase = area.Base;
+        layout->HeapLimit = area.Limit;
+    }
+}
+
+void HostIgnoreBrokenPipes()
+{
+    if (BrokenPipesIgnored) return;
+    std::signal(SIGPIPE, SIG_IGN);
+    BrokenPipesIgnored = true;
+}
+
+std::uintptr_t HostLoadBase()
+{
+    static const std::uintptr_t base = [] {
+        std::uintptr_t value = 0;
+        dl_iterate_phdr(FirstObject, &value);
+        return value;
+    }();
+    return base;
+}
+
+// The stack's top is where the C library found it at start; its base lies
+// the stack limit below. Asking the thread library instead would read
+// /proc/self/maps on every start.
+extern "C" void* __libc_stack_end;
+
+std::uint32_t HostDosGetInfoBlocks(ThreadInfoBlock** thread, ProcessInfoBlock** process)
+{
+    static ThreadInfoBlock threadBlock;
+    static ProcessInfoBlock processBlock;
+    rlimit stack;
+    const auto top = reinterpret_cast<std::uintptr_t>(__libc_stack_end);
+    std::uintptr_t size = 8u << 20;
+    if (getrlimit(RLIMIT_STACK, &stack) == 0 && stack.rlim_cur != RLIM_INFINITY && stack.rlim_cur < top) {
+        size = static_cast<std::uintptr_t>(stack.rlim_cur);
+    }
+    threadBlock.StackLimit = reinterpret_cast<void*>(top);
+    threadBlock.StackBase = reinterpret_cast<void*>(top - size);
+    threadBlock.ThreadId = 1;
+    if (thread != nullptr) *thread = &threadBlock;
+    // The process block is filled only for a caller that asks for it.
+    if (process != nullptr) {
+        processBlock.ProcessId = static_cast<std::uint32_t>(getpid());
+        processBlock.ParentId = static_cast<std::uint32_t>(getppid());
+        *process = &processBlock;
+    }
+    return 0;
+}

@@ -1,0 +1,112 @@
+// SPDX-License-Identifier: MIT
+// The screen's cell grid and the operations every service is made of. The
+// grid is always changed first; the device's back end then shows the change.
+#include "platform/linux/screen/screen_device.h"
+
+#include <unistd.h>
+
+ScreenDevice Screen;
+
+namespace {
+
+const ScreenBackEnd& BackEndOf(const ScreenDevice& screen)
+{
+    return screen.Kind == ScreenKind::Terminal ? TerminalBackEnd : MemoryScreenBackEnd;
+}
+
+} // namespace
+
+void BlankCells(ScreenDevice& screen)
+{
+    for (std::uint16_t row = 0; row < screen.Rows; ++row) {
+        for (std::uint16_t column = 0; column < screen.Columns; ++column) {
+            CellAt(screen, row, column) = ScreenCell{' ', ScreenAttributeNormal};
+        }
+    }
+}
+
+ScreenDevice& OpenScreen()
+{
+    if (Screen.Kind == ScreenKind::Unopened && !OpenTerminalScreen(Screen)) {
+        UseMemoryScreen(ScreenRowsDefault, ScreenColumnsDefault);
+    }
+    return Screen;
+}
+
+void CloseScreen()
+{
+    if (Screen.Kind == ScreenKind::Terminal) {
+        ReleaseTerminalScreen(Screen);
+        close(Screen.Terminal);
+    }
+    Screen.Kind = ScreenKind::Unopened;
+    Screen.PendingCount = 0;
+    Screen.QueuedKeyCount = 0;
+}
+
+void ReleaseScreenForExit()
+{
+    if (Screen.Kind == ScreenKind::Terminal) ReleaseTerminalScreen(Screen);
+}
+
+void ScreenLearnCursor(std::uint16_t& row, std::uint16_t& column)
+{
+    ScreenDevice& screen = OpenScreen();
+    BackEndOf(screen).LearnCursor(screen);
+    row = screen.CursorRow;
+    column = screen.CursorColumn;
+}
+
+void ScreenPlaceCursor(std::uint16_t row, std::uint16_t column)
+{
+    ScreenDevice& screen = OpenScreen();
+    if (row >= screen.Rows || column >= screen.Columns) return;
+    screen.CursorRow = row;
+    screen.CursorColumn = column;
+    BackEndOf(screen).ShowCursor(screen);
+}
+
+void ScreenWriteRun(const std::uint8_t* text, std::size_t length, std::uint16_t row, std::uint16_t column,
+                    std::uint8_t attribute)
+{
+    ScreenDevice& screen = OpenScreen();
+    if (row >= screen.Rows || column >= screen.Columns) return;
+    const std::size_t room = static_cast<std::size_t>(screen.Rows - row) * screen.Columns - column;
+    const std::size_t count = length < room ? length : room;
+    if (count == 0) return;
+    std::uint16_t r = row;
+    std::uint16_t c = column;
+    for (std::size_t i = 0; i < count; ++i) {
+        CellAt(screen, r, c) = ScreenCell{text[i], attribute};
+        if (++c == screen.Columns) {
+            c = 0;
+            ++r;
+        }
+    }
+    BackEndOf(screen).ShowCells(screen, row, column, count);
+}
+
+void ScreenScrollUp(std::uint16_t top, std::uint16_t left, std::uint16_t bottom, std::uint16_t right,
+                    std::uint16_t lines, ScreenCell fill)
+{
+    ScreenDevice& screen = OpenScreen();
+    if (bottom >= screen.Rows) bottom = static_cast<std::uint16_t>(screen.Rows - 1);
+    if (right >= screen.Columns) right = static_cast<std::uint16_t>(screen.Columns - 1);
+    if (lines == 0 || top > bottom || left > right) return;
+    const std::uint16_t height = static_cast<std::uint16_t>(bottom - top + 1);
+    if (lines > height) lines = height;
+    for (std::uint16_t row = top; row <= bottom; ++row) {
+        const bool uncovered = row + lines > bottom;
+        for (std::uint16_t column = left; column <= right; ++column) {
+            CellAt(screen, row, column) =
+                uncovered ? fill : CellAt(screen, static_cast<std::uint16_t>(row + lines), column);
+        }
+    }
+    BackEndOf(screen).ShowScroll(screen, top, left, bottom, right, lines, fill);
+}
+
+bool ScreenReadKey(ScreenKey& key, bool wait)
+{
+    ScreenDevice& screen = OpenScreen();
+    return BackEndOf(screen).ReadKey(screen, key, wait);
+}

@@ -1,0 +1,93 @@
+// SPDX-License-Identifier: MIT
+// The lowest 4 KB of memory as the DOS and DPMI personalities see it: the
+// BIOS data area with the screen's shape and the timer tick count. The
+// count is advanced by a timer signal about 18.2 times a second, as the
+// PC's timer interrupt does, from the first mapping to the end of the run.
+#include "platform/linux/host_helpers.h"
+#include "platform/linux/host/host_internal.h"
+#include "platform/linux/screen/screen_device.h"
+
+#include <csignal>
+#include <ctime>
+#include <sys/time.h>
+
+namespace {
+
+// Offsets in the BIOS data area.
+constexpr std::size_t VideoModeOffset = 0x449;   // byte
+constexpr std::size_t ColumnsOffset = 0x44A;     // word
+constexpr std::size_t TickCountOffset = 0x46C;   // double word
+constexpr std::size_t MidnightOffset = 0x470;    // byte, set when the count passes midnight
+constexpr std::size_t RowsMinusOneOffset = 0x484; // byte
+
+// The PC timer's rate, 1193182 Hz divided by 65536, and its ticks in a day.
+constexpr std::uint32_t TickMicroseconds = 54925;
+constexpr std::uint32_t TicksPerDay = 0x1800B0;
+
+// Words, so that the tick count is one aligned word the signal handler can
+// change in one store.
+alignas(4096) std::uint32_t LowMemory[1024];
+
+std::uint8_t* LowBytes() { return reinterpret_cast<std::uint8_t*>(LowMemory); }
+
+volatile std::uint32_t& TickCount() { return reinterpret_cast<volatile std::uint32_t&>(LowMemory[TickCountOffset / 4]); }
+
+void AdvanceTick(int)
+{
+    std::uint32_t ticks = TickCount() + 1;
+    if (ticks >= TicksPerDay) {
+        ticks = 0;
+        LowBytes()[MidnightOffset] = 1;
+    }
+    TickCount() = ticks;
+}
+
+// The count starts from the time of day in UTC. Only its steps matter to
+// the runtime (it times its delay loop by them), so the local time zone
+// need not be loaded for it.
+std::uint32_t TicksSinceMidnight()
+{
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    const std::uint64_t microseconds =
+        static_cast<std::uint64_t>(now.tv_sec % 86400) * 1000000u + static_cast<std::uint64_t>(now.tv_nsec / 1000);
+    return static_cast<std::uint32_t>(microseconds / TickMicroseconds);
+}
+
+void StartTicking()
+{
+    TickCount() = TicksSinceMidnight();
+    struct sigaction action{};
+    action.sa_handler = AdvanceTick;
+    sigemptyset(&action.sa_mask);
+    // Interrupted system calls go on: the rest of the platform need not
+    // know that a clock ticks.
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGALRM, &action, nullptr);
+    // A process may start with the signal blocked, inherited from whoever
+    // started it; its ticks would then never come, and every wait for the
+    // next one would last for ever.
+    sigset_t timer;
+    sigemptyset(&timer);
+    sigaddset(&timer, SIGALRM);
+    sigprocmask(SIG_UNBLOCK, &timer, nullptr);
+    itimerval every{{0, TickMicroseconds}, {0, TickMicroseconds}};
+    setitimer(ITIMER_REAL, &every, nullptr);
+}
+
+} // namespace
+
+std::uintptr_t HostMapLowMemory()
+{
+    static bool mapped = false;
+    if (!mapped) {
+        mapped = true;
+        const ScreenDevice& screen = OpenScreen();
+        const bool wide = screen.Columns >= 80;
+        LowBytes()[VideoModeOffset] = wide ? 3 : 1;
+        PutLittle16(LowBytes() + ColumnsOffset, wide ? 80 : 40);
+        LowBytes()[RowsMinusOneOffset] = static_cast<std::uint8_t>(screen.Rows - 1);
+        StartTicking();
+    }
+    return reinterpret_cast<std::uintptr_t>(LowMemory);
+}

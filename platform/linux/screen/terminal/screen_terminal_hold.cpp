@@ -1,0 +1,325 @@
+// SPDX-License-Identifier: MIT
+// Holding the terminal in raw mode, and giving it back as it was found:
+// from the program's own path, at its end, or from a signal that ends or
+// stops it while the terminal is held.
+//
+// While the mode is changed, the signals that would end or stop the
+// process run a handler that first gives the terminal back (an answer
+// still owed is taken if it has come, the mode is restored, bytes typed
+// meanwhile go back to the input) and then lets the signal act as it
+// would have: the process ends by that signal, or stops. A stopped run
+// that is continued in the foreground takes the terminal again.
+//
+// Everything the handler reaches uses system calls only, and the
+// program's own path blocks the signals whenever it changes the state
+// kept here, so the two never meet half way.
+#include "platform/linux/screen/terminal/screen_terminal.h"
+
+#include "platform/linux/host_helpers.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <ctime>
+#include <fcntl.h>
+#include <iterator>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+namespace {
+
+// Signals whose default action ends or stops the process and which a user
+// or the system sends as a matter of course.
+constexpr int EndingSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE, SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ};
+constexpr std::size_t HandledCount = std::size(EndingSignals) + 1; // and SIGTSTP
+
+constexpr std::size_t GiveBackBytesMax = 512;
+
+// How long after its question an answer is still waited for when the run
+// ends: a slow link's answer that misses the wait for drawing is then
+// still taken rather than left for the shell.
+constexpr long LateAnswerMilliseconds = 1000;
+
+struct TerminalHold {
+    int Terminal = -1;
+    int LockHandle = -1; // the terminal's own device, for the lock between runs
+    volatile sig_atomic_t Held = 0;
+    volatile sig_atomic_t AnswersOwed = 0;
+    volatile sig_atomic_t Resumed = 0;
+    timespec LateAnswerDeadline{};
+    TerminalMode Saved{};
+    std::uint8_t Back[GiveBackBytesMax]{};
+    volatile std::size_t BackCount = 0;
+    int Handled[HandledCount]{};
+    struct sigaction Previous[HandledCount]{};
+    std::size_t HandledInstalled = 0;
+};
+
+TerminalHold Hold;
+
+void OnHeldSignal(int number);
+
+bool IsForeground(int terminal) { return tcgetpgrp(terminal) == getpgrp(); }
+
+void InstallHandlers()
+{
+    if (Hold.HandledInstalled != 0) return;
+    struct sigaction ours{};
+    ours.sa_handler = OnHeldSignal;
+    sigemptyset(&ours.sa_mask);
+    for (int number : EndingSignals) sigaddset(&ours.sa_mask, number);
+    sigaddset(&ours.sa_mask, SIGTSTP);
+    ours.sa_flags = SA_RESTART;
+    auto install = [&](int number) {
+        struct sigaction previous{};
+        sigaction(number, nullptr, &previous);
+        // A signal the process was told to ignore stays ignored, and one
+        // with a handler of its own keeps it.
+        if (previous.sa_handler != SIG_DFL || (previous.sa_flags & SA_SIGINFO) != 0) return;
+        sigaction(number, &ours, nullptr);
+        Hold.Handled[Hold.HandledInstalled] = number;
+        Hold.Previous[Hold.HandledInstalled] = previous;
+        ++Hold.HandledInstalled;
+    };
+    for (int number : EndingSignals) install(number);
+    install(SIGTSTP);
+}
+
+void RemoveHandlers()
+{
+    for (std::size_t i = 0; i < Hold.HandledInstalled; ++i) sigaction(Hold.Handled[i], &Hold.Previous[i], nullptr);
+    Hold.HandledInstalled = 0;
+}
+
+void Unlock()
+{
+    if (Hold.LockHandle >= 0) flock(Hold.LockHandle, LOCK_UN);
+}
+
+void DropFront(std::uint8_t* bytes, std::size_t& count, std::size_t dropped)
+{
+    for (std::size_t i = dropped; i < count; ++i) bytes[i - dropped] = bytes[i];
+    count -= dropped;
+}
+
+// Reads what the terminal has sent and takes the answers owed out of it;
+// the rest is typed input, kept for giving back. An answer cut short is
+// given a moment to arrive whole, and is dropped if it does not.
+void TakeOwedAnswers()
+{
+    std::uint8_t got[GiveBackBytesMax];
+    std::size_t count = 0;
+    for (int waits = 0; Hold.AnswersOwed > 0;) {
+        const ssize_t n = HostRetryOnInterrupt([&] { return read(Hold.Terminal, got + count, sizeof got - count); });
+        if (n > 0) count += static_cast<std::size_t>(n);
+        CursorReport report = FindCursorReport(got, count);
+        while (report.Found && Hold.AnswersOwed > 0) {
+            KeepForGivingBack(got, report.Start);
+            DropFront(got, count, report.End);
+            Hold.AnswersOwed = Hold.AnswersOwed - 1;
+            report = FindCursorReport(got, count);
+        }
+        if (Hold.AnswersOwed == 0) break;
+        // What cannot be part of an answer is typed input.
+        KeepForGivingBack(got, report.Start);
+        DropFront(got, count, report.Start);
+        if (count == sizeof got) {
+            KeepForGivingBack(got, count);
+            count = 0;
+        }
+        if (n > 0) continue;
+        if (count == 0 || ++waits > 5) {
+            count = 0;
+            break;
+        }
+        const timespec moment{0, 10 * 1000 * 1000};
+        nanosleep(&moment, nullptr);
+    }
+    KeepForGivingBack(got, count);
+}
+
+// Bytes go back into the terminal's input where the kernel allows it;
+// where it does not, the rest stays with this program's keyboard.
+void PutBytesBack(ScreenDevice* screen)
+{
+    std::size_t i = 0;
+    for (; i < Hold.BackCount; ++i) {
+        char byte = static_cast<char>(Hold.Back[i]);
+        if (ioctl(Hold.Terminal, TIOCSTI, &byte) != 0) break;
+    }
+    if (screen != nullptr) KeepPendingInput(*screen, Hold.Back + i, Hold.BackCount - i);
+    Hold.BackCount = 0;
+}
+
+void GiveBack(ScreenDevice* screen)
+{
+    if (Hold.Held == 0) return;
+    TakeOwedAnswers();
+    LeaveRawMode(Hold.Terminal, Hold.Saved);
+    Hold.Held = 0;
+    PutBytesBack(screen);
+    Unlock();
+}
+
+void TakeAgain()
+{
+    if (!IsForeground(Hold.Terminal)) return;
+    if (Hold.LockHandle >= 0 && flock(Hold.LockHandle, LOCK_EX | LOCK_NB) != 0) return;
+    if (!EnterRawMode(Hold.Terminal, Hold.Saved)) {
+        Unlock();
+        return;
+    }
+    Hold.Held = 1;
+}
+
+void OnHeldSignal(int number)
+{
+    const int savedErrno = errno;
+    std::size_t slot = 0;
+    while (slot < Hold.HandledInstalled && Hold.Handled[slot] != number) ++slot;
+    const bool wasHeld = Hold.Held != 0;
+    GiveBack(nullptr);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, number);
+    struct sigaction standard{};
+    standard.sa_handler = SIG_DFL;
+    struct sigaction ours{};
+    sigaction(number, slot < Hold.HandledInstalled ? &Hold.Previous[slot] : &standard, &ours);
+    sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    raise(number);
+    // Only a stop comes back here, once the process is continued.
+    sigprocmask(SIG_BLOCK, &only, nullptr);
+    sigaction(number, &ours, nullptr);
+    Hold.Resumed = 1;
+    if (wasHeld && Hold.AnswersOwed > 0) TakeAgain();
+    errno = savedErrno;
+}
+
+// The terminal's own device (the same for every process on it, unlike
+// /dev/tty), found among the standard handles or under /dev/pts.
+int OpenLockHandle(int terminal)
+{
+    unsigned int device = 0;
+    if (ioctl(terminal, TIOCGDEV, &device) != 0) return -1;
+    const dev_t wanted = static_cast<dev_t>(device);
+    for (int handle = 0; handle <= 2; ++handle) {
+        struct stat status{};
+        if (fstat(handle, &status) == 0 && S_ISCHR(status.st_mode) && status.st_rdev == wanted) {
+            char path[32];
+            std::snprintf(path, sizeof path, "/proc/self/fd/%d", handle);
+            const int lock = open(path, O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+            if (lock >= 0) return lock;
+        }
+    }
+    // Pseudo-terminals have majors 136 to 143, 256 minors each.
+    const unsigned major = ::major(wanted);
+    if (major >= 136 && major <= 143) {
+        char path[32];
+        std::snprintf(path, sizeof path, "/dev/pts/%u", (major - 136) * 256 + ::minor(wanted));
+        return open(path, O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    }
+    return -1;
+}
+
+} // namespace
+
+void BlockTerminalSignals(sigset_t& previous)
+{
+    sigset_t all;
+    sigemptyset(&all);
+    for (int number : EndingSignals) sigaddset(&all, number);
+    for (int number : {SIGTSTP, SIGTTOU, SIGTTIN}) sigaddset(&all, number);
+    sigprocmask(SIG_BLOCK, &all, &previous);
+}
+
+void RestoreSignalMask(const sigset_t& previous) { sigprocmask(SIG_SETMASK, &previous, nullptr); }
+
+bool LockTerminal(int terminal, const timespec& deadline, const sigset_t& waitMask)
+{
+    if (Hold.LockHandle < 0) Hold.LockHandle = OpenLockHandle(terminal);
+    // Without the device's own node there is nothing to share a lock on.
+    if (Hold.LockHandle < 0) return true;
+    for (;;) {
+        if (HostRetryOnInterrupt([&] { return flock(Hold.LockHandle, LOCK_EX | LOCK_NB); }) == 0) return true;
+        if (errno != EWOULDBLOCK) return true;
+        const long left = HostMillisecondsUntil(deadline);
+        if (left <= 0) return false;
+        const timespec pause{0, (left < 10 ? left : 10) * 1000000L};
+        ppoll(nullptr, 0, &pause, &waitMask);
+    }
+}
+
+bool TakeTerminal(int terminal)
+{
+    if (Hold.Held != 0) return true;
+    if (!IsForeground(terminal)) return false;
+    Hold.Terminal = terminal;
+    if (!EnterRawMode(terminal, Hold.Saved)) return false;
+    InstallHandlers();
+    Hold.Held = 1;
+    return true;
+}
+
+bool TerminalHeld() { return Hold.Held != 0; }
+
+void OweAnswer()
+{
+    Hold.AnswersOwed = Hold.AnswersOwed + 1;
+    Hold.LateAnswerDeadline = HostDeadlineIn(LateAnswerMilliseconds);
+}
+
+void AwaitOwedAnswers(const sigset_t& waitMask)
+{
+    while (Hold.Held != 0 && Hold.AnswersOwed > 0) {
+        const long left = HostMillisecondsUntil(Hold.LateAnswerDeadline);
+        if (left <= 0) return;
+        pollfd wanted{Hold.Terminal, POLLIN, 0};
+        const timespec wait{left / 1000, (left % 1000) * 1000000L};
+        const int ready = ppoll(&wanted, 1, &wait, &waitMask);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) return;
+        TakeOwedAnswers();
+    }
+}
+
+void AnswerTaken()
+{
+    if (Hold.AnswersOwed > 0) Hold.AnswersOwed = Hold.AnswersOwed - 1;
+}
+
+bool AnswersOwed() { return Hold.AnswersOwed > 0; }
+
+bool TakeResumed()
+{
+    const bool resumed = Hold.Resumed != 0;
+    Hold.Resumed = 0;
+    return resumed;
+}
+
+void KeepForGivingBack(const std::uint8_t* bytes, std::size_t count)
+{
+    std::size_t kept = Hold.BackCount;
+    for (std::size_t i = 0; i < count && kept < GiveBackBytesMax; ++i) Hold.Back[kept++] = bytes[i];
+    Hold.BackCount = kept;
+}
+
+void GiveTerminalBack(ScreenDevice& screen)
+{
+    GiveBack(&screen);
+    Unlock();
+    RemoveHandlers();
+}
+
+void ForgetTerminalHold()
+{
+    if (Hold.LockHandle >= 0) close(Hold.LockHandle);
+    Hold.LockHandle = -1;
+    Hold.AnswersOwed = 0;
+    Hold.Resumed = 0;
+    Hold.BackCount = 0;
+}

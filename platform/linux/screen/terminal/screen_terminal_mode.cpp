@@ -1,0 +1,46 @@
+// SPDX-License-Identifier: MIT
+// Raw mode for the moments the terminal is read. The mode is read and set
+// with the kernel's own requests: the C library's tcsetattr reads the mode
+// back after every change, which would double the cost of each cursor
+// question. This file alone sees the kernel's record, as its declarations
+// clash with the C library's.
+#include "platform/linux/screen/terminal/screen_terminal.h"
+
+#include "platform/linux/host_helpers.h"
+
+#include <asm/termbits.h>
+#include <cstring>
+#include <sys/ioctl.h>
+
+static_assert(sizeof(termios) <= sizeof(TerminalMode::Bytes));
+
+bool EnterRawMode(int terminal, TerminalMode& saved)
+{
+    termios mode{};
+    if (ioctl(terminal, TCGETS, &mode) != 0) return false;
+    std::memcpy(saved.Bytes, &mode, sizeof mode);
+    mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    mode.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR);
+    mode.c_cc[VMIN] = 0;
+    mode.c_cc[VTIME] = 0;
+    return ioctl(terminal, TCSETS, &mode) == 0;
+}
+
+void LeaveRawMode(int terminal, const TerminalMode& saved)
+{
+    termios mode{};
+    std::memcpy(&mode, saved.Bytes, sizeof mode);
+    HostRetryOnInterrupt([&] { return ioctl(terminal, TCSETS, &mode); });
+}
+
+bool TerminalStopsBackgroundWrites(int terminal)
+{
+    termios mode{};
+    return ioctl(terminal, TCGETS, &mode) == 0 && (mode.c_lflag & TOSTOP) != 0;
+}
+
+bool TerminalInputWaiting(int terminal)
+{
+    int count = 0;
+    return ioctl(terminal, FIONREAD, &count) == 0 && count > 0;
+}
