@@ -29,3 +29,21 @@ void ReadKeyOs2(std::uint8_t& character, std::uint8_t& scanCode);
 void ReadKeyBios(std::uint8_t& character, std::uint8_t& scanCode);
 void DelayOs2(std::uint32_t milliseconds);
 void DelayBios(std::uint32_t milliseconds);
+
+// The console's operations that differ between the platforms: the screen's
+// size, the delay's calibration (null where the delay needs none), the
+// cursor, scrolling, writing a run of characters at a position, one key and
+// the millisecond delay.
+struct ConsoleOperations {
+    void (*ReadScreenSize)();
+    void (*CalibrateDelay)();
+    void (*QueryCursor)(std::uint16_t& row, std::uint16_t& column);
+    void (*PlaceCursor)(std::uint16_t row, std::uint16_t column);
+    void (*ScrollWindowUp)(std::uint16_t top, std::uint16_t left, std::uint16_t bottom, std::uint16_t right,
+                           std::uint16_t lines, const std::uint8_t* cell);
+    void (*WriteRun)(const std::uint8_t* text, std::uint16_t length, std::uint16_t row, std::uint16_t column);
+    void (*ReadKey)(std::uint8_t& character, std::uint8_t& scanCode);
+    void (*Delay)(std::uint32_t milliseconds);
+};
+// The table of the personality in use; none until the runtime has started.
+extern const ConsoleOperations* ConsolePersonality;

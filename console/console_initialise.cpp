@@ -71,11 +71,11 @@ void ReadScreenSizeBios()
 void InitialiseConsole()
 {
     CurrentAttribute = 7;
-    Personality->ReadScreenSize();
+    ConsolePersonality->ReadScreenSize();
     ScreenMode = static_cast<std::uint16_t>(ScreenMode + RowCode(ScreenRows));
     WindowTopLeft = 0;
     WindowBottomRight = static_cast<std::uint16_t>(((ScreenRows - 1) << 8) | (ScreenColumns - 1));
-    if (Personality->CalibrateDelay != nullptr) Personality->CalibrateDelay();
+    if (ConsolePersonality->CalibrateDelay != nullptr) ConsolePersonality->CalibrateDelay();
     BindToConsole(InputChannel);
     InputChannel.Mode = ChannelMode::Input;
     BindToConsole(OutputChannel);

@@ -36,17 +36,17 @@ void WriteToScreen(const std::uint8_t* text, std::uint16_t count);
 
 // The screen and keyboard through the personality. No result of the
 // platform's services is examined.
-inline void QueryCursor(std::uint16_t& row, std::uint16_t& column) { Personality->QueryCursor(row, column); }
-inline void PlaceCursor(std::uint16_t row, std::uint16_t column) { Personality->PlaceCursor(row, column); }
+inline void QueryCursor(std::uint16_t& row, std::uint16_t& column) { ConsolePersonality->QueryCursor(row, column); }
+inline void PlaceCursor(std::uint16_t row, std::uint16_t column) { ConsolePersonality->PlaceCursor(row, column); }
 inline void ScrollWindowUp(std::uint16_t top, std::uint16_t left, std::uint16_t bottom, std::uint16_t right,
                            std::uint16_t lines, const std::uint8_t* cell)
 {
-    Personality->ScrollWindowUp(top, left, bottom, right, lines, cell);
+    ConsolePersonality->ScrollWindowUp(top, left, bottom, right, lines, cell);
 }
 // Writes a run of characters at a position without moving the cursor.
 inline void WriteRun(const std::uint8_t* text, std::uint16_t length, std::uint16_t row, std::uint16_t column)
 {
-    Personality->WriteRun(text, length, row, column);
+    ConsolePersonality->WriteRun(text, length, row, column);
 }
 // A key code; an extended key is two codes: 0, then its scan code.
 std::uint8_t ReadKeyCode();
@@ -54,4 +54,4 @@ std::uint8_t ReadKeyCode();
 // The millisecond delay; Dos mode's busy loop is calibrated against the
 // BIOS tick count.
 std::uint16_t ReadTickCount();
-inline void Delay(std::uint32_t milliseconds) { Personality->Delay(milliseconds); }
+inline void Delay(std::uint32_t milliseconds) { ConsolePersonality->Delay(milliseconds); }

@@ -41,7 +41,7 @@ std::uint8_t ReadKeyCode()
     }
     std::uint8_t character = 0;
     std::uint8_t scan = 0;
-    Personality->ReadKey(character, scan);
+    ConsolePersonality->ReadKey(character, scan);
     if (character == 0) PendingScanCode = scan;
     return character;
 }

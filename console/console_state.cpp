@@ -10,3 +10,4 @@ std::uint16_t WindowTopLeft;
 std::uint16_t WindowBottomRight;
 std::int32_t LoopsPerMillisecond;
 std::uint8_t PendingScanCode;
+const ConsoleOperations* ConsolePersonality = nullptr;

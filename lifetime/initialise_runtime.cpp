@@ -68,9 +68,9 @@ void ChoosePersonality(PlatformKind mode)
 {
     PlatformMode = mode;
     switch (mode) {
-    case PlatformKind::Os2: Personality = &Os2Personality; return;
-    case PlatformKind::Dpmi: Personality = &DpmiPersonality; return;
-    case PlatformKind::Dos: Personality = &DosPersonality; return;
+    case PlatformKind::Os2: InstallPersonality(Os2Personality); return;
+    case PlatformKind::Dpmi: InstallPersonality(DpmiPersonality); return;
+    case PlatformKind::Dos: InstallPersonality(DosPersonality); return;
     }
 }
 
@@ -92,7 +92,7 @@ void InitialiseRuntime()
 {
     ChoosePersonality(AskPlatformMode());
     const bool memoryReady = SetUpMemory();
-    Personality->PrepareRuntime();
+    StartupPersonality->PrepareRuntime();
     ExitHandler = nullptr;
     // A heap the platform did not make usable starts empty, so the first
     // allocation grows it instead of touching memory that is not there.

@@ -13,4 +13,5 @@ std::int32_t EnvironmentCount = 0;
 char** ArgumentVector = nullptr;
 std::int32_t ArgumentCount = 0;
 std::uintptr_t StackBase = 0;
+const StartupOperations* StartupPersonality = nullptr;
 std::uint16_t DeviceDumpLimit = 8;

@@ -25,10 +25,15 @@ struct ModuleTableRecord {
 extern ModuleTableRecord ModuleTable;
 extern "C" void MainProgram();
 
-// Supplied with the modules: the table of each personality.
-extern const PersonalityOperations Os2Personality;
-extern const PersonalityOperations DosPersonality;
-extern const PersonalityOperations DpmiPersonality;
+// Supplied with the modules: one record per personality, holding the
+// tables of every layer the program is made of. Its shape is the
+// composition's own; the runtime only hands one of them to
+// InstallPersonality, which points each layer at its table.
+struct PersonalityTables;
+extern const PersonalityTables Os2Personality;
+extern const PersonalityTables DosPersonality;
+extern const PersonalityTables DpmiPersonality;
+void InstallPersonality(const PersonalityTables& tables);
 
 // The memory layout registered with the platform at start-up.
 extern MemoryLayoutTable ProgramLayout;
@@ -45,10 +50,18 @@ void FinaliseModules();
 // The runtime module's initialiser, the module table's first entry.
 void InitialiseRuntime();
 
-// Sets PlatformMode and points Personality at its table: the one place that
-// tells the personalities apart.
+// Sets PlatformMode and installs its personality: the one place that tells
+// the personalities apart.
 void ChoosePersonality(PlatformKind mode);
 
-// The start-up halves of the personalities.
+// The start-up halves of the personalities: the low-memory mapping, the
+// handle limit and the stack base.
 void PrepareRuntimeOs2();
 void PrepareRuntimeBios();
+
+// The start-up's operations that differ between the platforms.
+struct StartupOperations {
+    void (*PrepareRuntime)();
+};
+// The table of the personality in use; none until the runtime has started.
+extern const StartupOperations* StartupPersonality;

@@ -66,3 +66,11 @@ void StartSearch(const ShortString& name, std::uint16_t attribute, FindRecord& r
 // find-first function 4Eh of the system call (Dos and Dpmi).
 void SearchFirstOs2(const char* name, std::uint16_t attribute, FindRecord& record);
 void SearchFirstDos(const char* name, std::uint16_t attribute, FindRecord& record);
+
+// The search's operation that differs between the platforms: the first
+// match of a NUL-terminated name into the record, the outcome in SearchError.
+struct SearchOperations {
+    void (*SearchFirst)(const char* name, std::uint16_t attribute, FindRecord& record);
+};
+// The table of the personality in use; none until the runtime has started.
+extern const SearchOperations* SearchPersonality;

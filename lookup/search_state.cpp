@@ -8,6 +8,7 @@
 std::int16_t SearchError = 0;
 FindRecord LastSearchRecord;
 std::uint8_t* SearchResultArea = nullptr;
+const SearchOperations* SearchPersonality = nullptr;
 
 std::uint32_t SearchHandleOf(const FindRecord& record)
 {

@@ -4,7 +4,6 @@
 #include "lifetime/heap.h"
 #include "lookup/search_internal.h"
 #include "platform/platform.h"
-#include "textio/personality.h"
 
 namespace {
 
@@ -55,5 +54,5 @@ void StartSearch(const ShortString& name, std::uint16_t attribute, FindRecord& r
     SearchError = 0;
     char text[NulTextBufferSize];
     CopyToNulText(text, name);
-    Personality->SearchFirst(text, attribute, record);
+    SearchPersonality->SearchFirst(text, attribute, record);
 }

@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The handle limit: OS/2 raises its own maximum; DOS is told the new count.
 #include "platform/platform.h"
-#include "textio/personality.h"
 #include "textio/textio_internal.h"
 
-bool RaiseHandleLimit() { return Personality->RaiseHandleLimit(); }
+bool RaiseHandleLimit() { return TextPersonality->RaiseHandleLimit(); }
 
 bool RaiseHandleLimitOs2()
 {

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Reading, writing, closing and querying platform file handles.
 #include "platform/platform.h"
-#include "textio/personality.h"
 #include "textio/textio_internal.h"
 
 namespace {
@@ -35,7 +34,7 @@ std::uint32_t PlatformWrite(std::uint32_t handle, const void* address, std::uint
 
 void PlatformClose(std::uint32_t handle)
 {
-    if (static_cast<std::int32_t>(handle) <= Personality->LastKeptHandle) return;
+    if (static_cast<std::int32_t>(handle) <= TextPersonality->LastKeptHandle) return;
     Registers registers;
     registers.Eax = FunctionRegister(SystemFunction::CloseHandle);
     registers.Ebx = handle;

@@ -18,8 +18,3 @@ bool SetUpStandardChannel(TextChannel& channel, ChannelMode mode, std::uint32_t 
     }
     return true;
 }
-
-void FinishWriteStatement(TextChannel& channel)
-{
-    if (channel.FlushSlot != nullptr) channel.FlushSlot(channel);
-}

@@ -60,13 +60,6 @@ static_assert(offsetof(TextChannel, Name) == offsetof(TextChannel, OwnerData) + 
 static_assert(offsetof(TextChannel, InlineBuffer) == offsetof(TextChannel, Name) + 256);
 static_assert(sizeof(TextChannel) == offsetof(TextChannel, InlineBuffer) + 256);
 
-// A channel is open when its mode is Input or Output (InOut is never given
-// to a text channel). Any other value marks a channel never bound.
-constexpr bool IsKnownMode(ChannelMode mode)
-{
-    return mode >= ChannelMode::Closed && mode <= ChannelMode::Appending;
-}
-
 // The sticky status: 0, or the number of the failure recorded last.
 extern std::uint16_t IoStatus;
 // How many handles the runtime believes the process may hold.
@@ -85,7 +78,6 @@ void OpenForWriting(TextChannel& channel);
 void OpenForAppending(TextChannel& channel);
 void OpenChannel(TextChannel& channel, ChannelMode mode);
 void CloseChannel(TextChannel& channel);
-void FinishWriteStatement(TextChannel& channel);
 
 // For the runtime's start-up and its report. SetUpStandardChannel makes a
 // standard channel on handle in mode Input or Output; false for any other
@@ -99,3 +91,13 @@ std::int32_t QueryHandleLimit();
 // false when the platform refused.
 bool RaiseHandleLimitOs2();
 bool RaiseHandleLimitDos();
+
+// The text channels' operations that differ between the platforms: the
+// highest handle the runtime never closes (the standard handles, and under
+// DOS the auxiliary and printer devices), and raising the handle limit.
+struct TextOperations {
+    std::int32_t LastKeptHandle;
+    bool (*RaiseHandleLimit)();
+};
+// The table of the personality in use; none until the runtime has started.
+extern const TextOperations* TextPersonality;

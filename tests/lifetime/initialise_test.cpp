@@ -1,9 +1,14 @@
 // SPDX-License-Identifier: MIT
-// Start-up of the runtime: the platform mode, memory, the handle limit and
-// the standard channels.
+// Start-up of the runtime: the platform mode and the personality every layer
+// then acts as, memory, the handle limit and the standard channels.
+#include "console/console_internal.h"
+#include "lookup/search.h"
+#include "platform/linux/screen/screen_device.h"
 #include "tests/support/runtime_fixture.h"
 
 #include <sys/resource.h>
+
+#include <cstring>
 
 namespace {
 
@@ -29,24 +34,28 @@ TEST_F(InitialiseRuntimeTest, DefaultBuildRunsInOs2ModeWithTheRealHandleLimit)
     EXPECT_EQ(IoStatus, 0);
 }
 
-TEST_F(InitialiseRuntimeTest, EmxFlagsDecideTheMode)
+// Each flags word starts the runtime as its platform: every layer's
+// operations then take that platform's path, seen from what they ask of it.
+TEST_F(InitialiseRuntimeTest, EmxFlagsDecideThePlatformEveryLayerActsAs)
 {
     struct Case {
         std::uint16_t Flags;
         PlatformKind Mode;
-        const PersonalityOperations* Table;
     } cases[] = {
-        {0x0000, PlatformKind::Dos, &DosPersonality},
-        {0x0200, PlatformKind::Os2, &Os2Personality},
-        {0x1000, PlatformKind::Dpmi, &DpmiPersonality},
-        {0x1200, PlatformKind::Dpmi, &DpmiPersonality}, // a DPMI host wins over the OS/2 bit
+        {0x0000, PlatformKind::Dos},
+        {0x0200, PlatformKind::Os2},
+        {0x1000, PlatformKind::Dpmi},
+        {0x1200, PlatformKind::Dpmi}, // a DPMI host wins over the OS/2 bit
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.Flags);
+        const bool os2 = c.Mode == PlatformKind::Os2;
         HandleLimit = 20;
         StartWithFlags(c.Flags);
-        EXPECT_EQ(PlatformMode, c.Mode) << c.Flags;
-        EXPECT_EQ(Personality, c.Table) << c.Flags;
-        if (c.Mode == PlatformKind::Os2) {
+        EXPECT_EQ(PlatformMode, c.Mode);
+
+        // Start-up: OS/2 maps no low memory and tells the stack and the limit.
+        if (os2) {
             EXPECT_EQ(LowMemoryAddress, 0u);
             EXPECT_NE(StackBase, 0u);
         } else {
@@ -54,31 +63,34 @@ TEST_F(InitialiseRuntimeTest, EmxFlagsDecideTheMode)
             EXPECT_EQ(StackBase, 0u);
             EXPECT_EQ(HandleLimit, 20) << "the limit is queried in Os2 mode only";
         }
-    }
-}
 
-// A slot left empty would be called all the same; only the calibration
-// may be missing, and only Dos mode calibrates.
-TEST(PersonalityTables, EveryOperationIsThereAndOnlyDosCalibrates)
-{
-    for (const PersonalityOperations* table : {&Os2Personality, &DosPersonality, &DpmiPersonality}) {
-        EXPECT_NE(table->RaiseHandleLimit, nullptr);
-        EXPECT_NE(table->PrepareRuntime, nullptr);
-        EXPECT_NE(table->ReadScreenSize, nullptr);
-        EXPECT_NE(table->QueryCursor, nullptr);
-        EXPECT_NE(table->PlaceCursor, nullptr);
-        EXPECT_NE(table->ScrollWindowUp, nullptr);
-        EXPECT_NE(table->WriteRun, nullptr);
-        EXPECT_NE(table->ReadKey, nullptr);
-        EXPECT_NE(table->Delay, nullptr);
-        EXPECT_NE(table->SearchFirst, nullptr);
+        // The text channels: OS/2 raises its own maximum, DOS sets the count.
+        const FakePlatformLog before = FakeLog;
+        RaiseHandleLimit();
+        EXPECT_EQ(FakeLog.SetRelMaxFHCalls - before.SetRelMaxFHCalls, os2 ? 1 : 0);
+        EXPECT_EQ(FakeLog.SetHandleCounts - before.SetHandleCounts, os2 ? 0 : 1);
+
+        // The console: OS/2 asks Vio for the screen's rows, the BIOS modes
+        // read them from the data area; only Dos mode calibrates its delay.
+        UseMemoryScreen(25, 80);
+        if (!os2) reinterpret_cast<std::uint8_t*>(LowMemoryAddress)[0x484] = 42;
+        LoopsPerMillisecond = 0;
+        InitialiseConsole();
+        EXPECT_EQ(ScreenRows, os2 ? 25 : 43);
+        EXPECT_EQ(LoopsPerMillisecond > 0, c.Mode == PlatformKind::Dos);
+
+        // The search: function 4Eh leaves its record behind, DosFindFirst not.
+        LastSearchRecord = FindRecord{};
+        LastSearchRecord.FindAttribute = 0xA5;
+        FindRecord record;
+        StartSearch(MakeShortString(Dir / "absent"), 0, record);
+        EXPECT_NE(SearchError, 0);
+        if (os2) {
+            EXPECT_EQ(LastSearchRecord.FindAttribute, 0xA5);
+        } else {
+            EXPECT_EQ(std::memcmp(&LastSearchRecord, &record, sizeof record), 0);
+        }
     }
-    EXPECT_EQ(Os2Personality.CalibrateDelay, nullptr);
-    EXPECT_NE(DosPersonality.CalibrateDelay, nullptr);
-    EXPECT_EQ(DpmiPersonality.CalibrateDelay, nullptr);
-    EXPECT_EQ(Os2Personality.LastKeptHandle, 2);
-    EXPECT_EQ(DosPersonality.LastKeptHandle, 4);
-    EXPECT_EQ(DpmiPersonality.LastKeptHandle, 4);
 }
 
 TEST_F(InitialiseRuntimeTest, UnanswerableHandleLimitQueryGivesFifty)

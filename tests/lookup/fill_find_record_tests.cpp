@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The record's layout, CopyToNulText and the two halves of filling the record on their own.
+// Values written into the record, CopyToNulText and the two halves of filling the record on their own.
 #include "lifetime/heap.h"
 #include "lifetime/startup_state.h"
 #include "lifetime/stops.h"
@@ -12,13 +12,8 @@
 
 namespace {
 
-// The offsets are the platform's; the header checks them too.
-static_assert(sizeof(FindRecord) == 286);
-static_assert(offsetof(FindRecord, FindAttribute) == 21);
-static_assert(offsetof(FindRecord, FindTime) == 22);
-static_assert(offsetof(FindRecord, FindSize) == 26);
-static_assert(offsetof(FindRecord, FindName) == 30);
-
+// The header fixes the offsets; this is what a write through the fields
+// leaves in the record's bytes, as the platform reads them.
 TEST(FindRecordLayout, FieldsLandAtThePlatformsOffsets)
 {
     FindRecord record;
