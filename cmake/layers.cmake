@@ -1,13 +1,13 @@
 # SPDX-License-Identifier: MIT
-# The runtime's layers, each folder a library of its own:
+# The runtime's layers, each folder a library of its own, and the rule that
+# keeps their arrows pointing down (cmake/layer_rule.cmake draws them).
 #
-#   platform  <-  textio  <-  lifetime  <-  console, lookup  <-  counter
-#
-# A layer may include the headers of the layers beneath it and its own, and
-# of those only the public ones: a header named *_internal.h belongs to its
-# own folder. countl_add_layer reads every listed file's includes when the
-# build is configured and refuses an include that points the wrong way, so
-# that the arrows of the code stay the arrows drawn above.
+# The rule is held twice over. Here, when the build is configured, every
+# file of the runtime's folders is read, listed in a CMakeLists.txt or not:
+# a wrong include stops the configuration, and adding or editing a file
+# configures again, so the build fails where the arrow is written. The
+# suite's test countl_layer_rule reads every file git tracks there.
+include(${CMAKE_CURRENT_LIST_DIR}/layer_rule.cmake)
 
 # The layer named by each folder, as a target to link.
 set(COUNTL_LAYER_TARGET_platform countl_platform)
@@ -16,46 +16,45 @@ set(COUNTL_LAYER_TARGET_lifetime countl_lifetime)
 set(COUNTL_LAYER_TARGET_console countl_console)
 set(COUNTL_LAYER_TARGET_lookup countl_lookup)
 
-# countl_check_includes(FOLDER folder MAY_USE folders... FILES files...):
-# stops the configuration at the first include of a layer not in MAY_USE, or
-# of another layer's internal header. Files are relative to the current
-# source directory; each becomes a dependency of the configuration.
-function(countl_check_includes)
-  cmake_parse_arguments(arg "" "FOLDER" "MAY_USE;FILES" ${ARGN})
+# countl_check_files(ROOT dir FILES files...): stops the configuration at
+# the includes of the files (relative to dir) that break the rule; each file
+# becomes a dependency of the configuration.
+function(countl_check_files)
+  cmake_parse_arguments(arg "" "ROOT" "FILES" ${ARGN})
+  set(faults "")
   foreach(file IN LISTS arg_FILES)
-    set(path ${CMAKE_CURRENT_SOURCE_DIR}/${file})
-    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${path})
-    file(STRINGS ${path} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
-    foreach(line IN LISTS includes)
-      if(NOT line MATCHES "\"([^/\"]+)/([^\"]+)\"")
-        continue()
-      endif()
-      set(used ${CMAKE_MATCH_1})
-      set(header ${CMAKE_MATCH_2})
-      if(used STREQUAL arg_FOLDER)
-        continue()
-      endif()
-      if(NOT used IN_LIST arg_MAY_USE)
-        message(FATAL_ERROR "${arg_FOLDER}/${file} includes ${used}/${header}: "
-          "the ${arg_FOLDER} layer may use only ${arg_MAY_USE}")
-      endif()
-      if(header MATCHES "_internal\\.h$")
-        message(FATAL_ERROR "${arg_FOLDER}/${file} includes ${used}/${header}, "
-          "which is internal to ${used}")
-      endif()
-    endforeach()
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${arg_ROOT}/${file})
+    countl_check_file(ROOT ${arg_ROOT} FILE ${file} OUT faults)
   endforeach()
+  countl_stop_on_faults(${faults})
 endfunction()
 
-# countl_add_layer(FOLDER folder MAY_USE folders... SOURCES files...): the
-# folder's static library, linked with the layers it may use.
+# Every file of the runtime's folders, listed in a CMakeLists.txt or not.
+countl_runtime_files(ROOT ${PROJECT_SOURCE_DIR} OUT COUNTL_RUNTIME_FILES WATCH)
+countl_check_files(ROOT ${PROJECT_SOURCE_DIR} FILES ${COUNTL_RUNTIME_FILES})
+
+# countl_check_includes(FILES files...): the same for files named relative
+# to the current source directory. The whole tree is checked above; a
+# folder may still name its own files.
+function(countl_check_includes)
+  cmake_parse_arguments(arg "" "FOLDER" "MAY_USE;FILES" ${ARGN})
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  list(TRANSFORM arg_FILES PREPEND "${folder}/")
+  countl_check_files(ROOT ${PROJECT_SOURCE_DIR} FILES ${arg_FILES})
+endfunction()
+
+# The suite's test of the rule over the tracked files.
+add_test(NAME countl_layer_rule
+  COMMAND ${CMAKE_COMMAND} -DCOUNTL_SOURCE_DIR=${PROJECT_SOURCE_DIR} -P ${CMAKE_CURRENT_LIST_DIR}/check_layers.cmake)
+
+# countl_add_layer(FOLDER folder SOURCES files...): the folder's static
+# library, linked with the layers the rule lets it use.
 function(countl_add_layer)
-  cmake_parse_arguments(arg "" "FOLDER" "MAY_USE;SOURCES" ${ARGN})
-  countl_check_includes(FOLDER ${arg_FOLDER} MAY_USE ${arg_MAY_USE} FILES ${arg_SOURCES})
+  cmake_parse_arguments(arg "" "FOLDER" "SOURCES" ${ARGN})
   set(target ${COUNTL_LAYER_TARGET_${arg_FOLDER}})
   add_library(${target} STATIC ${arg_SOURCES})
   target_link_libraries(${target} PRIVATE countl_system_flags PUBLIC countl_headers)
-  foreach(layer IN LISTS arg_MAY_USE)
+  foreach(layer IN LISTS COUNTL_LAYER_MAY_USE_${arg_FOLDER})
     target_link_libraries(${target} PUBLIC ${COUNTL_LAYER_TARGET_${layer}})
   endforeach()
 endfunction()
