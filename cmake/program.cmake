@@ -1,18 +1,76 @@
 # SPDX-License-Identifier: MIT
-# countl_add_program(name SOURCES files... [PERSONALITY os2|dos|dpmi]): a
-# program on the runtime, for one personality of the platform (os2 unless
-# told). It gets the start-up stub, the host's command-line answers, the
-# modules and personality tables of counter/, and the whole runtime.
+# A program on the runtime is made of four parts: the layers (countl_runtime),
+# the program's composition (its modules and the personality tables made of
+# their halves, countl_program_composition in counter/), a platform
+# implementation built for one personality, and that implementation's
+# start-up stub, the process's entry.
+#
+# Each implementation is a folder under platform/ that records itself with
+# countl_add_platform; platform/CMakeLists.txt adds the folder. Nothing in a
+# layer names an implementation. An implementation that needs the layers
+# compiled with flags of its own finds their sources on the layers' targets
+# (the SOURCES and SOURCE_DIR properties of countl_textio, countl_lifetime,
+# countl_console, countl_lookup and countl_program_composition).
+
+# countl_add_platform(NAME name STARTUP files... PERSONALITIES names...
+#                     [LIBRARY_PREFIX prefix] [FLAGS options...]
+#                     [LINK_OPTIONS options...]):
+# records the implementation `name`. STARTUP are the files only programs
+# link: the start-up stub and what it calls first. They become the object
+# library countl_<name>_startup, to which the folder may add definitions.
+# The implementation's library for a personality is <LIBRARY_PREFIX><p>
+# (countl_<name>_ unless told), built by the folder itself; the first of
+# PERSONALITIES is a program's default. FLAGS are compile options of the
+# start-up objects and of every program's own sources on this
+# implementation, LINK_OPTIONS options of the programs' link.
+function(countl_add_platform)
+  cmake_parse_arguments(arg "" "NAME;LIBRARY_PREFIX" "STARTUP;PERSONALITIES;FLAGS;LINK_OPTIONS" ${ARGN})
+  if(NOT arg_NAME OR NOT arg_STARTUP OR NOT arg_PERSONALITIES)
+    message(FATAL_ERROR "countl_add_platform needs NAME, STARTUP and PERSONALITIES")
+  endif()
+  if(NOT arg_LIBRARY_PREFIX)
+    set(arg_LIBRARY_PREFIX countl_${arg_NAME}_)
+  endif()
+  set(startup countl_${arg_NAME}_startup)
+  add_library(${startup} OBJECT ${arg_STARTUP})
+  target_compile_options(${startup} PRIVATE ${arg_FLAGS})
+  target_link_libraries(${startup} PRIVATE countl_system_flags)
+
+  set(platform countl_implementation_${arg_NAME})
+  add_library(${platform} INTERFACE)
+  set_target_properties(${platform} PROPERTIES COUNTL_STARTUP ${startup} COUNTL_PERSONALITIES "${arg_PERSONALITIES}"
+    COUNTL_LIBRARY_PREFIX ${arg_LIBRARY_PREFIX} COUNTL_FLAGS "${arg_FLAGS}" COUNTL_LINK_OPTIONS "${arg_LINK_OPTIONS}")
+endfunction()
+
+# countl_add_program(name SOURCES files... [PLATFORM name] [PERSONALITY name]):
+# a program on the runtime, for one personality of a platform implementation
+# (linux and its first personality, os2, unless told). It gets the
+# implementation's start-up stub and library for that personality, the
+# program's composition and the whole runtime.
 function(countl_add_program name)
-  cmake_parse_arguments(arg "" "PERSONALITY" "SOURCES" ${ARGN})
+  cmake_parse_arguments(arg "" "PLATFORM;PERSONALITY" "SOURCES" ${ARGN})
+  if(NOT arg_PLATFORM)
+    set(arg_PLATFORM linux)
+  endif()
+  set(platform countl_implementation_${arg_PLATFORM})
+  if(NOT TARGET ${platform})
+    message(FATAL_ERROR "${name}: no platform implementation named ${arg_PLATFORM}")
+  endif()
+  get_target_property(personalities ${platform} COUNTL_PERSONALITIES)
   if(NOT arg_PERSONALITY)
-    set(arg_PERSONALITY os2)
+    list(GET personalities 0 arg_PERSONALITY)
+  elseif(NOT arg_PERSONALITY IN_LIST personalities)
+    message(FATAL_ERROR "${name}: the ${arg_PLATFORM} platform has no personality ${arg_PERSONALITY} "
+      "(it has ${personalities})")
   endif()
-  add_executable(${name} ${arg_SOURCES} $<TARGET_OBJECTS:countl_startup> $<TARGET_OBJECTS:countl_command_line>
-    $<TARGET_OBJECTS:countl_program_composition>)
-  set_target_properties(${name} PROPERTIES COUNTL_PLATFORM countl_platform_${arg_PERSONALITY})
+  get_target_property(startup ${platform} COUNTL_STARTUP)
+  get_target_property(prefix ${platform} COUNTL_LIBRARY_PREFIX)
+  get_target_property(flags ${platform} COUNTL_FLAGS)
+  get_target_property(link_options ${platform} COUNTL_LINK_OPTIONS)
+
+  add_executable(${name} ${arg_SOURCES} $<TARGET_OBJECTS:${startup}> $<TARGET_OBJECTS:countl_program_composition>)
+  set_target_properties(${name} PROPERTIES COUNTL_PLATFORM ${prefix}${arg_PERSONALITY})
+  target_compile_options(${name} PRIVATE ${flags})
+  target_link_options(${name} PRIVATE ${link_options})
   target_link_libraries(${name} PRIVATE countl_runtime countl_system_flags)
-  if(COUNTL_STATIC AND NOT COUNTL_SANITIZE)
-    target_link_options(${name} PRIVATE -static-pie)
-  endif()
 endfunction()

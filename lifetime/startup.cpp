@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
-// The parts of start-up written in C++: the registration with the platform,
-// the recorded vectors, and the exit should the main program ever return.
+// The portable part of start-up: the registration with the platform and the
+// recorded vectors, which the platform implementation's start-up stub (the
+// process's entry) asks for before it calls the main program, and the exit
+// should the main program ever return.
 #include "lifetime/lifetime_internal.h"
 #include "lifetime/startup_state.h"
 #include "lifetime/stops.h"

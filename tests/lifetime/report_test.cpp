@@ -53,7 +53,7 @@ TEST(RunErrorReport, StopTwoProceduresDeepListsEveryFrameAndResolvesToTheCallSit
     EXPECT_EQ(SourceLineOf(report.Dump[0]), MarkerLine("first-calls-second"));
     EXPECT_EQ(SourceLineOf(report.Dump[1]), MarkerLine("main-calls-first"));
     const std::string stub = SourceLineOf(report.Dump[2]);
-    EXPECT_NE(stub.find("lifetime/startup_"), std::string::npos) << stub;
+    EXPECT_NE(stub.find("platform/linux/startup_"), std::string::npos) << stub;
     EXPECT_EQ(FunctionOf(Program, report.Dump[2]), "main");
 }
 

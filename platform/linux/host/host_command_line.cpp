@@ -6,11 +6,10 @@
 // the program, which ignores them.
 //
 // Linked into programs only (not into the test executables, whose own
-// --help stays theirs). The C library calls every start-up routine in the
-// executable's initialiser table with the argument count, the argument
-// vector and the environment, before it calls main, that is before the
-// start-up stub runs.
+// --help stays theirs). The start-up stub hands the arguments over through
+// HostStartProgram before the runtime registers the program.
 #include "platform/linux/host_helpers.h"
+#include "platform/linux/host/host_start.h"
 
 #include <cstring>
 #include <string_view>
@@ -50,12 +49,11 @@ constexpr std::string_view VersionText = "countl " COUNTL_VERSION "\n";
     _exit(HostWriteAll(STDOUT_FILENO, text.data(), text.size()).Count == text.size() ? 0 : 1);
 }
 
-// Runs ahead of every other initialiser of the program.
-__attribute__((constructor(101))) void AnswerCommandLine(int argumentCount, char** arguments, char**)
+} // namespace
+
+void HostAnswerCommandLine(int argumentCount, char** arguments)
 {
     if (argumentCount != 2 || arguments == nullptr || arguments[1] == nullptr) return;
     if (std::strcmp(arguments[1], "--help") == 0) Answer(UsageText);
     if (std::strcmp(arguments[1], "--version") == 0) Answer(VersionText);
 }
-
-} // namespace

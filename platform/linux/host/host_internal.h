@@ -161,4 +161,4 @@ void HostFinishWrites(int fd);
 
 // Writes to a pipe whose reader has gone must fail, not end the process;
 // called before the first write to a handle that may be one.
-void HostIgnoreBrokenPipes(); // host_startup.cpp
+void HostIgnoreBrokenPipes(); // host_broken_pipes.cpp

@@ -2,6 +2,7 @@
 // The start-up registration and the process facts the runtime asks for.
 #include "platform/linux/host_helpers.h"
 #include "platform/linux/host/host_internal.h"
+#include "platform/linux/host/host_start.h"
 
 #include <csignal>
 #include <fcntl.h>
@@ -35,7 +36,9 @@ void MakeRoomForHandles(rlim_t count)
     setrlimit(RLIMIT_NOFILE, &limit);
 }
 
-bool BrokenPipesIgnored = false;
+// Where the start-up stub found the stack's top; 0 in a process that did
+// not start from it (a test executable).
+std::uintptr_t StackTop = 0;
 
 int FirstObject(struct dl_phdr_info* info, std::size_t, void* data)
 {
@@ -74,13 +77,6 @@ void HostRegisterProgram(MemoryLayoutTable* layout)
     }
 }
 
-void HostIgnoreBrokenPipes()
-{
-    if (BrokenPipesIgnored) return;
-    std::signal(SIGPIPE, SIG_IGN);
-    BrokenPipesIgnored = true;
-}
-
 std::uintptr_t HostLoadBase()
 {
     static const std::uintptr_t base = [] {
@@ -91,17 +87,19 @@ std::uintptr_t HostLoadBase()
     return base;
 }
 
-// The stack's top is where the C library found it at start; its base lies
-// the stack limit below. Asking the thread library instead would read
-// /proc/self/maps on every start.
-extern "C" void* __libc_stack_end;
+void HostRecordStackTop(std::uintptr_t top) { StackTop = top; }
 
+// The stack's base lies the stack limit below its top. Asking the thread
+// library instead would read /proc/self/maps on every start. Without a top
+// from the stub (a test executable), the frame of the first question stands
+// in for it, which still puts the base inside the stack.
 std::uint32_t HostDosGetInfoBlocks(ThreadInfoBlock** thread, ProcessInfoBlock** process)
 {
     static ThreadInfoBlock threadBlock;
     static ProcessInfoBlock processBlock;
     rlimit stack;
-    const auto top = reinterpret_cast<std::uintptr_t>(__libc_stack_end);
+    if (StackTop == 0) StackTop = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+    const std::uintptr_t top = StackTop;
     std::uintptr_t size = 8u << 20;
     if (getrlimit(RLIMIT_STACK, &stack) == 0 && stack.rlim_cur != RLIM_INFINITY && stack.rlim_cur < top) {
         size = static_cast<std::uintptr_t>(stack.rlim_cur);
