@@ -3,8 +3,9 @@
 // standard input and output, stopped by closing its input.
 #pragma once
 
+#include "tests/support/child_process.h"
+
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 namespace testsupport {
@@ -22,9 +23,7 @@ public:
     int Stop();
 
 private:
-    pid_t pid_ = -1;
-    int input_ = -1;
-    int output_ = -1;
+    Child child_;
     std::string seen_;
 };
 
