@@ -9,11 +9,16 @@ namespace testsupport {
 
 BackgroundProcess::BackgroundProcess(const std::vector<std::string>& argv, const std::string& directory)
 {
-    ChildSpec spec;
-    spec.Argv = argv;
-    spec.Directory = directory;
+    ChildSpec spec = ProgramIn(argv, directory);
     spec.Stdin = StreamTo::Pipe;
     spec.Stderr = StreamTo::Inherit;
+    child_ = StartChild(spec);
+}
+
+BackgroundProcess::BackgroundProcess(ChildSpec spec)
+{
+    spec.Stdin = StreamTo::Pipe;
+    spec.Stdout = StreamTo::Pipe;
     child_ = StartChild(spec);
 }
 

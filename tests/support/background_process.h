@@ -13,6 +13,8 @@ namespace testsupport {
 class BackgroundProcess {
 public:
     BackgroundProcess(const std::vector<std::string>& argv, const std::string& directory);
+    // Any child; its standard input and output become the pipes.
+    explicit BackgroundProcess(ChildSpec spec);
     ~BackgroundProcess();
     BackgroundProcess(const BackgroundProcess&) = delete;
     BackgroundProcess& operator=(const BackgroundProcess&) = delete;

@@ -166,6 +166,14 @@ int StatusFromWait(int status)
     return -1;
 }
 
+ChildSpec ProgramIn(const std::vector<std::string>& argv, const std::string& directory)
+{
+    ChildSpec spec;
+    spec.Argv = argv;
+    spec.Directory = directory;
+    return spec;
+}
+
 Child StartChild(const ChildSpec& spec)
 {
     // Everything the child needs is made here: after fork it may not allocate.

@@ -51,6 +51,10 @@ struct ChildSpec {
     int TimeoutSeconds = 0; // the child is killed after this long; 0: no bound
 };
 
+// The usual start: a program with arguments in a directory, the rest as
+// the record has it by default.
+ChildSpec ProgramIn(const std::vector<std::string>& argv, const std::string& directory);
+
 // A started child and the test's ends of its pipes (-1 where none).
 struct Child {
     pid_t Pid = -1;

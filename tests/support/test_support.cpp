@@ -51,9 +51,7 @@ bool FileExists(const std::string& path) { return std::filesystem::exists(path);
 RunResult RunProgram(const std::vector<std::string>& argv, const std::string& directory,
                      const std::string& shellPrefix)
 {
-    ChildSpec spec;
-    spec.Argv = argv;
-    spec.Directory = directory;
+    ChildSpec spec = ProgramIn(argv, directory);
     spec.ShellPrefix = shellPrefix;
     return RunChild(spec);
 }
