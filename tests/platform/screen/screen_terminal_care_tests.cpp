@@ -3,7 +3,7 @@
 // pseudo-terminal that this test plays, answering the cursor question late
 // or never, typing keys, sending signals, running two copies at once, in
 // the background, and without escape sequences.
-#include "tests/platform/screen/pty_harness.h"
+#include "tests/support/pty_scenario.h"
 #include "tests/support/tmux_session.h"
 #include "tests/support/test_support.h"
 
