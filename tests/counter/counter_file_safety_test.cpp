@@ -235,19 +235,21 @@ TEST_P(CounterFileSafety, WithoutUnnamedFilesARefusedFirstWriteLeavesNoFileEithe
 {
     // Where files cannot be made unnamed, a new file has its name from the
     // start; the close takes it away again when its first write failed.
-    auto runWithoutUnnamedFiles = [&](const std::string& prefix) {
+    auto runWithoutUnnamedFiles = [&](bool roomForNothing) {
         ChildSpec spec = Detached();
-        spec.ShellPrefix = prefix;
-        spec.InChild = [] {
+        if (roomForNothing) spec.Limits = {{RLIMIT_FSIZE, 0}};
+        spec.InChild = [roomForNothing] {
             if (!RefuseUnnamedFiles()) _exit(126);
+            // A write past the limit then fails instead of ending the run.
+            if (roomForNothing) signal(SIGXFSZ, SIG_IGN);
         };
         return RunChild(spec).ExitStatus;
     };
-    const int refused = runWithoutUnnamedFiles("trap '' XFSZ; ulimit -f 0;");
+    const int refused = runWithoutUnnamedFiles(true);
     if (refused == 126) GTEST_SKIP() << "no seccomp filter can be installed here";
     EXPECT_EQ(refused, 101);
     EXPECT_FALSE(FileExists(CounterPath()));
-    EXPECT_EQ(runWithoutUnnamedFiles(""), 0);
+    EXPECT_EQ(runWithoutUnnamedFiles(false), 0);
     EXPECT_EQ(Counter(), "1\r\n");
 }
 

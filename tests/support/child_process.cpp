@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "tests/support/child_process.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -79,13 +80,16 @@ bool Place(int fd, int target)
     return dup2(fd, target) == target;
 }
 
+// The descriptor for one standard handle. Opened close-on-exec: the
+// program gets its three standard handles and nothing besides.
 int OpenFor(StreamTo to, const std::string& path, int target, int pipeEnd, int terminal)
 {
-    const int writing = O_WRONLY | O_CREAT | O_TRUNC;
+    const int reading = O_RDONLY | O_CLOEXEC;
+    const int writing = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
     switch (to) {
-    case StreamTo::Null: return open("/dev/null", target == 0 ? O_RDONLY : O_WRONLY);
+    case StreamTo::Null: return open("/dev/null", target == 0 ? reading : O_WRONLY | O_CLOEXEC);
     case StreamTo::Pipe: return pipeEnd;
-    case StreamTo::File: return target == 0 ? open(path.c_str(), O_RDONLY) : open(path.c_str(), writing, 0666);
+    case StreamTo::File: return target == 0 ? open(path.c_str(), reading) : open(path.c_str(), writing, 0666);
     case StreamTo::Terminal: return terminal;
     case StreamTo::Inherit: return target;
     }
@@ -104,18 +108,17 @@ int OpenFor(StreamTo to, const std::string& path, int target, int pipeEnd, int t
     if (spec.Session == SessionOf::New) {
         setsid();
         if (!spec.Terminal.empty()) {
-            terminal = open(spec.Terminal.c_str(), O_RDWR);
+            terminal = open(spec.Terminal.c_str(), O_RDWR | O_CLOEXEC);
             if (terminal < 0 || ioctl(terminal, TIOCSCTTY, 0) != 0) _exit(125);
         }
     } else {
         setpgid(0, spec.Group);
-        if (!spec.Terminal.empty()) terminal = open(spec.Terminal.c_str(), O_RDWR);
+        if (!spec.Terminal.empty()) terminal = open(spec.Terminal.c_str(), O_RDWR | O_CLOEXEC);
     }
     const int in = OpenFor(spec.Stdin, spec.StdinPath, 0, ends[0], terminal);
     const int out = OpenFor(spec.Stdout, spec.StdoutPath, 1, ends[1], terminal);
     const int err = OpenFor(spec.Stderr, spec.StderrPath, 2, ends[2], terminal);
     if (!Place(in, 0) || !Place(out, 1) || !Place(err, 2)) _exit(125);
-    if (terminal > 2) close(terminal);
     if (!spec.Directory.empty() && chdir(spec.Directory.c_str()) != 0) _exit(127);
     for (const auto& [resource, value] : spec.Limits) {
         rlimit limit{};

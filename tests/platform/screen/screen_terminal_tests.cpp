@@ -25,7 +25,7 @@ using testsupport::Prelude;
 
 class TerminalTest : public ::testing::Test {
 protected:
-    std::string Name() const { return ::testing::UnitTest::GetInstance()->current_test_info()->name(); }
+    std::string Name() const { return testsupport::TestSessionName(); }
     ScratchDirectory Dir;
 };
 
