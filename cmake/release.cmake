@@ -6,8 +6,6 @@
 # /usr/lib/debug/.build-id/. The version comes from project() alone.
 include(GNUInstallDirs)
 
-find_program(COUNTL_GZIP gzip REQUIRED)
-
 # The manual page as installed: the page from man/ with the version in its
 # footer, written again only when the page or the version changes.
 set(COUNTL_MAN_PAGE_SOURCE ${PROJECT_SOURCE_DIR}/man/countl.1)
@@ -21,38 +19,51 @@ if(countl_man_versioned STREQUAL countl_man_text)
 endif()
 file(CONFIGURE OUTPUT ${COUNTL_MAN_PAGE} CONTENT "${countl_man_versioned}" @ONLY)
 
-# The Debian changelog's latest entry names the version being packaged.
-set(COUNTL_DEBIAN_DIR ${PROJECT_SOURCE_DIR}/packaging/debian)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${COUNTL_DEBIAN_DIR}/changelog)
-file(STRINGS ${COUNTL_DEBIAN_DIR}/changelog countl_changelog_top LIMIT_COUNT 1)
-if(NOT countl_changelog_top MATCHES "^countl \\(${PROJECT_VERSION}\\) ")
-  message(FATAL_ERROR "packaging/debian/changelog: the latest entry is '${countl_changelog_top}', "
-    "not one for version ${PROJECT_VERSION}: add an entry for it")
-endif()
-
 # Compressed as Debian wants them: gzip -9n, so neither the file's name nor
-# its time goes into the result and two builds give the same bytes.
-function(countl_gzip input output)
-  add_custom_command(OUTPUT ${output}
-    COMMAND ${COUNTL_GZIP} -9n -c ${input} > ${output}
-    DEPENDS ${input}
-    VERBATIM)
+# its time goes into the result and two builds give the same bytes. Done
+# when installing or packaging, the only steps that ship the files, so that
+# building needs no gzip.
+set(COUNTL_DEBIAN_DIR ${PROJECT_SOURCE_DIR}/packaging/debian)
+function(countl_install_gzipped input output destination)
+  cmake_parse_arguments(arg "" "COMPONENT" "" ${ARGN})
+  set(component)
+  if(arg_COMPONENT)
+    set(component COMPONENT ${arg_COMPONENT} EXCLUDE_FROM_ALL)
+  endif()
+  install(CODE "
+    find_program(countl_gzip gzip)
+    if(NOT countl_gzip)
+      message(FATAL_ERROR \"installing countl needs gzip for ${output}\")
+    endif()
+    execute_process(COMMAND \${countl_gzip} -9n -c \"${input}\" OUTPUT_FILE \"${output}\"
+      RESULT_VARIABLE countl_gzip_result)
+    if(NOT countl_gzip_result EQUAL 0)
+      message(FATAL_ERROR \"gzip failed on ${input}\")
+    endif()" ${component})
+  install(FILES ${output} DESTINATION ${destination} ${component})
 endfunction()
-countl_gzip(${COUNTL_MAN_PAGE} ${COUNTL_MAN_PAGE}.gz)
-countl_gzip(${COUNTL_DEBIAN_DIR}/changelog ${PROJECT_BINARY_DIR}/debian/changelog.gz)
-file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/debian)
-add_custom_target(countl_release_files ALL DEPENDS ${COUNTL_MAN_PAGE}.gz ${PROJECT_BINARY_DIR}/debian/changelog.gz)
 
 # Only the counter itself: countl-dos and countl-dpmi are builds for testing
 # the other personalities and stay in the build tree. `cmake --install`
 # keeps the program as built, with its debugging information, so that
 # addr2line resolves a report's locations against the installed file.
 install(TARGETS countl RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${COUNTL_MAN_PAGE}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+countl_install_gzipped(${COUNTL_MAN_PAGE} ${COUNTL_MAN_PAGE}.gz ${CMAKE_INSTALL_MANDIR}/man1)
 # What a Debian package carries besides: the licence, the changelog and the
-# lintian override. Not part of a plain `cmake --install`.
-install(FILES ${COUNTL_DEBIAN_DIR}/copyright ${PROJECT_BINARY_DIR}/debian/changelog.gz
-  DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/countl COMPONENT debian EXCLUDE_FROM_ALL)
+# lintian override. Not part of a plain `cmake --install`. A package names
+# its version in the changelog's latest entry: packaging stops when that
+# entry is for another version.
+install(CODE "
+  file(STRINGS \"${COUNTL_DEBIAN_DIR}/changelog\" countl_changelog_top LIMIT_COUNT 1)
+  if(NOT countl_changelog_top MATCHES \"^countl \\\\(${PROJECT_VERSION}\\\\) \")
+    message(FATAL_ERROR \"packaging/debian/changelog: the latest entry is '\${countl_changelog_top}', \"
+      \"not one for version ${PROJECT_VERSION}: add an entry for it\")
+  endif()" COMPONENT debian EXCLUDE_FROM_ALL)
+install(FILES ${COUNTL_DEBIAN_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/countl
+  COMPONENT debian EXCLUDE_FROM_ALL)
+file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/debian)
+countl_install_gzipped(${COUNTL_DEBIAN_DIR}/changelog ${PROJECT_BINARY_DIR}/debian/changelog.gz
+  ${CMAKE_INSTALL_DATAROOTDIR}/doc/countl COMPONENT debian)
 # The override answers a false alarm about static PIEs, which only they raise.
 if(COUNTL_STATIC AND NOT COUNTL_SANITIZE)
   install(FILES ${COUNTL_DEBIAN_DIR}/lintian-overrides RENAME countl

@@ -19,8 +19,6 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
-#include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 using namespace testsupport;
@@ -49,24 +47,27 @@ protected:
     // The unprivileged user "nobody" does something in the work directory.
     void AsNobody(const std::vector<std::string>& command)
     {
-        std::vector<std::string> argv = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
-        argv.insert(argv.end(), command.begin(), command.end());
-        const RunResult r = RunProgram(argv, Work);
+        ChildSpec spec = InWork(command);
+        spec.AsNobody = true;
+        const RunResult r = RunChild(spec);
         ASSERT_EQ(r.ExitStatus, 0) << command[0] << ": " << r.Stderr;
     }
-    // In a forked child about to start a run: a session of its own, the
-    // standard handles on /dev/null, the work directory as its own.
-    void DetachIntoWork() const
+    // A run in the work directory, in a session of its own, its standard
+    // handles on /dev/null.
+    ChildSpec InWork(const std::vector<std::string>& argv) const { return ProgramIn(argv, Work); }
+    ChildSpec Detached() const
     {
-        setsid();
-        const int null = open("/dev/null", O_RDWR);
-        dup2(null, 0);
-        dup2(null, 1);
-        dup2(null, 2);
-        if (chdir(Work.c_str()) != 0) _exit(127);
+        ChildSpec spec = InWork({Program});
+        spec.Stdout = spec.Stderr = testsupport::StreamTo::Null;
+        return spec;
     }
     // A run that a hang cannot hold up for ever.
-    RunResult RunBounded() { return RunProgram({"/usr/bin/timeout", "20", Program}, Work); }
+    RunResult RunBounded()
+    {
+        ChildSpec spec = InWork({Program});
+        spec.TimeoutSeconds = 20;
+        return RunChild(spec);
+    }
 
     // A file only the superuser may touch, outside the work directory.
     std::string Guarded(const std::string& contents)
@@ -134,9 +135,9 @@ TEST_P(CounterFileSafety, ALinkSwappedInBetweenTheOpensGainsNothing)
         "printf '41\\r\\n' >plain; i=0; while [ ! -e stop ]; do "
         "cp plain plain.new; mv -f plain.new countl.cfg; ln -sfn " + target + " link.new; mv -fT link.new countl.cfg; "
         "i=$((i+1)); [ $i = 1 ] && echo swapping; done";
-    BackgroundProcess other({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "sh", "-c",
-                             swapper},
-                            Work);
+    ChildSpec swapping = InWork({"sh", "-c", swapper});
+    swapping.AsNobody = true;
+    BackgroundProcess other(swapping);
     ASSERT_TRUE(other.WaitForOutput("swapping"));
     int ended = 0;
     int refused = 0;
@@ -234,23 +235,21 @@ TEST_P(CounterFileSafety, WithoutUnnamedFilesARefusedFirstWriteLeavesNoFileEithe
 {
     // Where files cannot be made unnamed, a new file has its name from the
     // start; the close takes it away again when its first write failed.
-    auto runWithoutUnnamedFiles = [&](const std::string& prefix) {
-        const pid_t pid = fork();
-        if (pid == 0) {
-            DetachIntoWork();
+    auto runWithoutUnnamedFiles = [&](bool roomForNothing) {
+        ChildSpec spec = Detached();
+        if (roomForNothing) spec.Limits = {{RLIMIT_FSIZE, 0}};
+        spec.InChild = [roomForNothing] {
             if (!RefuseUnnamedFiles()) _exit(126);
-            execl("/bin/sh", "sh", "-c", (prefix + " exec \"$0\"").c_str(), Program.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            // A write past the limit then fails instead of ending the run.
+            if (roomForNothing) signal(SIGXFSZ, SIG_IGN);
+        };
+        return RunChild(spec).ExitStatus;
     };
-    const int refused = runWithoutUnnamedFiles("trap '' XFSZ; ulimit -f 0;");
+    const int refused = runWithoutUnnamedFiles(true);
     if (refused == 126) GTEST_SKIP() << "no seccomp filter can be installed here";
     EXPECT_EQ(refused, 101);
     EXPECT_FALSE(FileExists(CounterPath()));
-    EXPECT_EQ(runWithoutUnnamedFiles(""), 0);
+    EXPECT_EQ(runWithoutUnnamedFiles(false), 0);
     EXPECT_EQ(Counter(), "1\r\n");
 }
 
@@ -315,30 +314,19 @@ TEST_P(CounterFileSafety, ANumberLongerThanATokenIsRefusedAndKept)
 TEST_P(CounterFileSafety, ARunStartedWithTheTimerSignalBlockedEnds)
 {
     SetCounter("41\r\n");
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        DetachIntoWork();
+    ChildSpec spec = Detached();
+    spec.InChild = [] {
         sigset_t blocked;
         sigemptyset(&blocked);
         sigaddset(&blocked, SIGALRM);
         sigprocmask(SIG_BLOCK, &blocked, nullptr);
-        execl(Program.c_str(), Program.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
+    };
     // A bound that catches a run spinning for ever, not a timing.
-    int status = 0;
-    bool ended = false;
-    for (int waited = 0; waited < 2000 && !ended; ++waited) {
-        ended = waitpid(pid, &status, WNOHANG) == pid;
-        if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    if (!ended) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-    }
+    spec.TimeoutSeconds = 20;
+    const RunResult r = RunChild(spec);
+    const bool ended = !r.Hung;
     ASSERT_TRUE(ended) << "the run was still going after 20 seconds";
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(r.ExitStatus, 0);
     EXPECT_EQ(Counter(), "42\r\n");
 }
 

@@ -27,8 +27,9 @@ protected:
     // Runs as the unprivileged user "nobody".
     testsupport::RunResult RunUnprivileged()
     {
-        return testsupport::RunProgram({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", Program},
-                                       Work);
+        testsupport::ChildSpec spec = testsupport::ProgramIn({Program}, Work);
+        spec.AsNobody = true;
+        return testsupport::RunChild(spec);
     }
     std::string CounterPath() const { return Work + "/countl.cfg"; }
     std::string Counter() const { return testsupport::ReadFile(CounterPath()); }

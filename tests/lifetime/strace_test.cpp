@@ -66,10 +66,12 @@ std::vector<Call> Calls(const std::string& log)
 
 std::string Trace(const std::vector<std::string>& arguments, const std::string& directory)
 {
-    std::string command = "strace -qq -s 0 -e trace=openat,read,write,close,linkat -o " + directory + "/trace.log " + Program;
-    for (const auto& a : arguments) command += " '" + a + "'";
-    command += " </dev/null >/dev/null 2>&1";
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    ChildSpec spec;
+    spec.Argv = {"strace", "-qq", "-s", "0", "-e", "trace=openat,read,write,close,linkat", "-o", directory + "/trace.log",
+                 Program};
+    spec.Argv.insert(spec.Argv.end(), arguments.begin(), arguments.end());
+    spec.Stdout = spec.Stderr = StreamTo::Null;
+    EXPECT_EQ(RunChild(spec).ExitStatus, 0) << spec.Argv[0];
     return ReadFile(directory + "/trace.log");
 }
 

@@ -174,7 +174,10 @@ test_manpage() {
   need groff man mandoc gzip
   local pages=("$COUNTL_SOURCE_DIR/man/countl.1" "$COUNTL_BUILD_DIR/man/countl.1")
   # The page that is installed is the build's, gzipped.
-  check_gzip "$COUNTL_BUILD_DIR/man/countl.1.gz" "$COUNTL_BUILD_DIR/man/countl.1"
+  local installed="$scratch/prefix/share/man/man1/countl.1.gz"
+  "$CMAKE_COMMAND" --install "$COUNTL_BUILD_DIR" --prefix "$scratch/prefix" >"$scratch/install.log" ||
+    fail "cmake --install failed: $(cat "$scratch/install.log")"
+  check_gzip "$installed" "$COUNTL_BUILD_DIR/man/countl.1"
   local page
   for page in "${pages[@]}"; do
     [ -f "$page" ] || fail "$page is missing"
@@ -197,7 +200,7 @@ test_manpage() {
   done
 
   # What the page has to tell, in the rendered text of the installed page.
-  LC_ALL=C.UTF-8 MANWIDTH=80 MANPAGER=cat man -l "$COUNTL_BUILD_DIR/man/countl.1.gz" >"$scratch/page.txt" 2>/dev/null ||
+  LC_ALL=C.UTF-8 MANWIDTH=80 MANPAGER=cat man -l "$installed" >"$scratch/page.txt" 2>/dev/null ||
     fail "man -l failed"
   # The sections that man-pages(7) names, in its order; TERMINAL and
   # DIAGNOSTICS are the page's own.
@@ -207,7 +210,7 @@ test_manpage() {
   [ "$found" = "$expected" ] || fail "the page's sections are $found"$'\n'"expected $expected"
   # The phrases are looked for in one long line per paragraph, without
   # hyphenation, so that none is cut where the page wraps.
-  gzip -dc "$COUNTL_BUILD_DIR/man/countl.1.gz" |
+  gzip -dc "$installed" |
     LC_ALL=C.UTF-8 groff -man -Tutf8 -rLL=5000n -rHY=0 -P-cbou 2>/dev/null | tr -s ' ' >"$scratch/page.txt"
   local phrase
   for phrase in 'countl - count how many times it has been run' 'countl.cfg' 'CR LF' '2000000000' \
@@ -399,7 +402,7 @@ test_reproducible() {
   for build in one two; do
     "$CMAKE_COMMAND" -S "$COUNTL_SOURCE_DIR" -B "$scratch/build-$build" "${options[@]}" >"$scratch/configure.log" 2>&1 ||
       fail "configuring build $build failed:"$'\n'"$(cat "$scratch/configure.log")"
-    "$CMAKE_COMMAND" --build "$scratch/build-$build" -j 2 --target countl countl_release_files \
+    "$CMAKE_COMMAND" --build "$scratch/build-$build" -j 2 --target countl \
       >"$scratch/build.log" 2>&1 || fail "build $build failed:"$'\n'"$(tail -30 "$scratch/build.log")"
     COUNTL_BUILD_DIR="$scratch/build-$build" make_packages "$scratch/packages-$build" SOURCE_DATE_EPOCH=$epoch
     made+=("$deb" "$ddeb")

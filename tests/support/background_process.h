@@ -3,8 +3,9 @@
 // standard input and output, stopped by closing its input.
 #pragma once
 
+#include "tests/support/child_process.h"
+
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 namespace testsupport {
@@ -12,6 +13,8 @@ namespace testsupport {
 class BackgroundProcess {
 public:
     BackgroundProcess(const std::vector<std::string>& argv, const std::string& directory);
+    // Any child; its standard input and output become the pipes.
+    explicit BackgroundProcess(ChildSpec spec);
     ~BackgroundProcess();
     BackgroundProcess(const BackgroundProcess&) = delete;
     BackgroundProcess& operator=(const BackgroundProcess&) = delete;
@@ -22,9 +25,7 @@ public:
     int Stop();
 
 private:
-    pid_t pid_ = -1;
-    int input_ = -1;
-    int output_ = -1;
+    Child child_;
     std::string seen_;
 };
 

@@ -2,6 +2,8 @@
 // Helpers shared by the tests: scratch directories, running programs, files.
 #pragma once
 
+#include "tests/support/child_process.h"
+
 #include <string>
 #include <vector>
 
@@ -25,12 +27,6 @@ private:
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& contents);
 bool FileExists(const std::string& path);
-
-struct RunResult {
-    int ExitStatus = -1; // exit code, or 128 + signal
-    std::string Stdout;
-    std::string Stderr;
-};
 
 // Runs a program with arguments in a working directory, standard input from
 // /dev/null, standard output and error captured, no controlling terminal.

@@ -3,6 +3,8 @@
 
 #include "tests/support/test_support.h"
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <cstdio>
 #include <sstream>
@@ -100,6 +102,15 @@ std::string Prelude(int lines)
     std::string script;
     for (int i = 0; i < lines; ++i) script += "printf 'before %d\\r\\n' " + std::to_string(i) + "\n";
     return script;
+}
+
+std::string TestSessionName()
+{
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    for (char& c : name) {
+        if (c == '/') c = '-';
+    }
+    return name;
 }
 
 } // namespace testsupport

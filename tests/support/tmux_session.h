@@ -40,6 +40,10 @@ private:
     std::string directory_;
 };
 
+// The running test's name as a tmux session's: parameterised names keep
+// their number, with '-' for '/'.
+std::string TestSessionName();
+
 // Waits up to `seconds` for `condition`; answers its last value.
 bool WaitFor(const std::function<bool()>& condition, double seconds = 20);
 

@@ -13,7 +13,6 @@
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <csignal>
-#include <sys/wait.h>
 #include <vector>
 #include <unistd.h>
 
@@ -303,9 +302,9 @@ TEST(HostOpen, WithoutUnnamedFilesANewFileWhoseFirstWriteFailsLosesItsNameUnless
 {
     ScratchDirectory dir;
     WriteFile(dir / "other", "theirs");
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
+    // In a child of its own: the filter stays with the process.
+    ChildSpec child;
+    child.InChild = [&] {
         if (!RefuseUnnamedFiles()) _exit(90);
         // Made with its name at once; the first write is refused.
         const Registers refused = Open(dir / "refused", Write);
@@ -333,13 +332,10 @@ TEST(HostOpen, WithoutUnnamedFilesANewFileWhoseFirstWriteFailsLosesItsNameUnless
         if (written.Eax == EmxFailure) _exit(93);
         Call(SystemFunction::WriteHandle, written.Eax, 3, reinterpret_cast<std::uintptr_t>(text));
         Close(written.Eax);
-        _exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 90) GTEST_SKIP() << "no seccomp filter can be installed here";
-    ASSERT_EQ(WEXITSTATUS(status), 0);
+    };
+    const int status = RunChild(child).ExitStatus;
+    if (status == 90) GTEST_SKIP() << "no seccomp filter can be installed here";
+    ASSERT_EQ(status, 0);
     EXPECT_TRUE(FileExists(dir / "named-at-once")) << "the file system had no unnamed files";
     EXPECT_FALSE(FileExists(dir / "refused"));
     EXPECT_EQ(ReadFile(dir / "replaced"), "theirs");

@@ -7,7 +7,7 @@
 //   pty-trials late PROGRAM [ARG...]       an answer after 0.75 s and after 1.2 s
 //   pty-trials type-ahead PROGRAM          keys typed before and during the run
 // The program runs in a fresh directory each time.
-#include "tests/platform/screen/pty_harness.h"
+#include "tests/support/pty_scenario.h"
 #include "tests/support/test_support.h"
 
 #include <csignal>

@@ -2,20 +2,14 @@
 // The terminal back end against a pseudo-terminal this test drives itself:
 // a terminal that never answers the cursor question, and one that answers
 // with typed keys around the answer.
+#include "tests/support/pty_driver.h"
 #include "tests/support/tmux_session.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
-#include <csignal>
-#include <cstring>
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -34,10 +28,10 @@ std::size_t Occurrences(const std::string& text, const std::string& part)
     return count;
 }
 
-// The probe on the slave side of a new pseudo-terminal (its controlling
-// terminal), standard output to a file. `answer` sees everything the probe
-// wrote so far and may write to the terminal; it is called until the probe
-// ends or a deadline passes.
+// The probe with a new pseudo-terminal as its controlling terminal and
+// standard input and error, standard output to a file. The terminal never
+// answers by itself: `answer` sees everything the probe wrote so far and
+// may type, until the probe ends or a deadline passes.
 struct PtyRun {
     int ExitStatus = -1;
     std::string Output;
@@ -46,47 +40,23 @@ struct PtyRun {
 PtyRun RunOnPty(const std::vector<std::string>& arguments, const std::string& stdoutPath,
                 const std::function<void(int master, const std::string& output)>& answer)
 {
-    winsize size{};
-    size.ws_row = 24;
-    size.ws_col = 80;
-    int master = -1;
-    const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
-    if (pid == 0) {
-        const int out = open(stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(out, 1);
-        // The question is asked only of a terminal that takes escape sequences.
-        setenv("TERM", "xterm", 1);
-        std::vector<std::string> args = {BuiltProgram("screen-probe-os2")};
-        args.insert(args.end(), arguments.begin(), arguments.end());
-        std::vector<char*> raw;
-        for (auto& a : args) raw.push_back(a.data());
-        raw.push_back(nullptr);
-        execv(raw[0], raw.data());
-        _exit(127);
-    }
+    testsupport::PtyDriver pty;
+    EXPECT_TRUE(testsupport::OpenPty(pty, 24, 80));
+    pty.Answer.AfterMilliseconds = -1;
+    testsupport::ChildSpec spec;
+    spec.Argv = {BuiltProgram("screen-probe-os2")};
+    spec.Argv.insert(spec.Argv.end(), arguments.begin(), arguments.end());
+    // The question is asked only of a terminal that takes escape sequences.
+    spec.Environment = {"TERM=xterm"};
+    spec.Stdin = spec.Stderr = testsupport::StreamTo::Terminal;
+    spec.Stdout = testsupport::StreamTo::File;
+    spec.StdoutPath = stdoutPath;
+    testsupport::StartOnPty(pty, spec);
     PtyRun run;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    int status = 0;
-    bool ended = false;
-    while (std::chrono::steady_clock::now() < deadline) {
-        pollfd wanted{master, POLLIN, 0};
-        ssize_t n = 0;
-        if (poll(&wanted, 1, 20) > 0) {
-            char buffer[4096];
-            n = read(master, buffer, sizeof buffer);
-            if (n > 0) run.Output.append(buffer, static_cast<std::size_t>(n));
-        }
-        if (!ended && waitpid(pid, &status, WNOHANG) == pid) ended = true;
-        // Once the probe has ended, the master reads what is left, then fails.
-        if (ended && n <= 0) break;
-        if (!ended) answer(master, run.Output);
-    }
-    if (!ended) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-    }
-    close(master);
-    run.ExitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.ExitStatus = testsupport::RunPtyToEnd(pty, 20, [&](testsupport::PtyDriver& p) { answer(p.Master, p.Screen); })
+                         .ExitStatus;
+    run.Output = pty.Screen;
+    testsupport::ClosePty(pty);
     return run;
 }
 

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The counter's line on a real terminal (tmux on a pseudo-terminal), with
 // the counter itself in each personality: the OS/2 video services, and the
-// BIOS with the screen rows read from the low-memory page.
+// BIOS with the screen rows read from the low-memory page; drawn where the
+// terminal's cursor is when the run does not know the cursor's place, and
+// across a pane wider than a console window.
 #include "tests/support/tmux_session.h"
 #include "tests/support/test_support.h"
 
@@ -21,14 +23,7 @@ using testsupport::Prelude;
 
 class CounterScreenTest : public ::testing::TestWithParam<const char*> {
 protected:
-    std::string Name() const
-    {
-        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        for (char& c : name) {
-            if (c == '/') c = '-';
-        }
-        return name;
-    }
+    std::string Name() const { return testsupport::TestSessionName(); }
     // Runs the counter with standard output and error in files, and the
     // terminal's mode noted before and after.
     std::string Run() const
@@ -102,5 +97,48 @@ INSTANTIATE_TEST_SUITE_P(Personalities, CounterScreenTest, ::testing::Values("co
                              std::string name = named.param;
                              return name == "countl" ? std::string("Os2") : name.substr(7);
                          });
+
+// The screen probe, which tells the terminal's size as the OS/2 services see it.
+std::string Probe() { return ShellQuote(BuiltProgram("screen-probe-os2")); }
+
+class TerminalTest : public ::testing::Test {
+protected:
+    std::string Name() const { return testsupport::TestSessionName(); }
+    ScratchDirectory Dir;
+};
+
+// Without knowing where the cursor is (here: a run in the background,
+// which asks nothing), the line goes where the terminal's cursor is, with
+// the terminal's own line ends: right after the text before it.
+TEST_F(TerminalTest, BackgroundRunDrawsWhereTheCursorIs)
+{
+    TmuxSession tmux(Name(), 80, 24, Dir.Path(),
+                     "set -m\nclear\necho one\n" + ShellQuote(BuiltProgram("countl")) + " & wait\necho two\n");
+    ASSERT_TRUE(tmux.WaitUntilDone());
+    const auto lines = tmux.Lines();
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "one");
+    EXPECT_EQ(lines[1], "Reloads counted: 1");
+    EXPECT_EQ(ReadFile(Dir / "countl.cfg"), "1\r\n");
+}
+
+// A 300-column pane. The OS/2 services report its real size; no console
+// window reaches beyond 256 columns, so the line is drawn at the terminal's
+// own cursor and goes on to the terminal's right edge, wherever the cursor
+// stands, before or beyond column 256.
+TEST_F(TerminalTest, WidePaneOs2DrawsTheWholeLineAtTheRealCursor)
+{
+    const std::string countl = ShellQuote(BuiltProgram("countl"));
+    TmuxSession tmux(Name(), 300, 20, Dir.Path(),
+                     "clear\n" + Probe() + " services >services\nprintf '%0250d' 0\n" + countl +
+                         "\nprintf '%0270d' 0\n" + countl + "\necho end\n");
+    ASSERT_TRUE(tmux.WaitUntilDone());
+    EXPECT_EQ(ReadFile(Dir / "services").substr(0, 19), "columns 300 rows 20");
+    const auto lines = tmux.Lines();
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[0], std::string(250, '0') + "Reloads counted: 1");
+    EXPECT_EQ(lines[1], std::string(270, '0') + "Reloads counted: 2");
+    EXPECT_EQ(lines[2], "end");
+}
 
 } // namespace

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
-// A pseudo-terminal that plays the user's terminal and shell for programs
-// under test: it answers the cursor question after a chosen delay or never,
-// types keys at chosen moments, sends signals, and runs the programs as a
-// job-control shell would (their own process group, in the foreground or the
-// background), noting `stty -g` before the run, while a run is stopped and
-// after it, and the input a next program would read.
+// The user's terminal and shell for programs under test, on the
+// pseudo-terminal driver: the terminal answers the cursor question after a
+// chosen delay or never and types keys at chosen moments; the shell sends
+// signals and runs the programs as a job-control shell would (their own
+// process group, in the foreground or the background), noting `stty -g`
+// before the run, while a run is stopped and after it, and the input a
+// next program would read.
 #pragma once
 
 #include <string>

@@ -1,0 +1,314 @@
+// SPDX-License-Identifier: MIT
+// The counter never leaves the terminal worse than it found it: runs of the
+// whole program on a pseudo-terminal that this test plays, answering the
+// cursor question late or never, typing keys, sending signals, running two
+// copies at once and in the background.
+#include "tests/support/terminal_care.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <ostream>
+#include <random>
+#include <string>
+
+namespace {
+
+using testsupport::BuiltProgram;
+using testsupport::ExpectTerminalAsFound;
+using testsupport::LateAnswers;
+using testsupport::PlacesAbsolutely;
+using testsupport::PtyOutcome;
+using testsupport::PtyScenario;
+using testsupport::ReadFile;
+using testsupport::RunPtyScenario;
+using testsupport::ScenarioOf;
+using testsupport::ScratchDirectory;
+using testsupport::TerminalHangSeconds;
+
+// 1. Signals while the terminal is held for the answer.
+
+struct SignalCase {
+    const char* Name;
+    int Signal;
+};
+
+// Cases are shown by name, not as the bytes of their record.
+void PrintTo(const SignalCase& c, std::ostream* out) { *out << c.Name; }
+
+class SignalWhileHeld : public ::testing::TestWithParam<SignalCase> {};
+
+TEST_P(SignalWhileHeld, RestoresTheModesAndEndsAsKilledByTheSignal)
+{
+    ScratchDirectory dir;
+    PtyScenario s = ScenarioOf(dir);
+    s.AnswerAfterMilliseconds = -1;
+    s.Signal = GetParam().Signal;
+    s.SignalAfterMilliseconds = 100; // well inside the wait for the answer
+    const PtyOutcome o = RunPtyScenario(s);
+    ExpectTerminalAsFound(o);
+    ASSERT_EQ(o.Statuses.size(), 1u);
+    EXPECT_EQ(o.Statuses[0], 128 + GetParam().Signal);
+    EXPECT_EQ(o.Questions, 1);
+}
+
+// Fifty trials, the signal at a random moment around a late answer or none.
+TEST_P(SignalWhileHeld, FiftyRandomMomentsNeverLeaveTheModesChanged)
+{
+    const unsigned start = std::random_device{}();
+    std::mt19937 random(start);
+    SCOPED_TRACE("random start " + std::to_string(start));
+    for (int trial = 0; trial < 50; ++trial) {
+        ScratchDirectory dir;
+        PtyScenario s = ScenarioOf(dir);
+        s.AnswerAfterMilliseconds = std::uniform_int_distribution<int>(-1, 3)(random) * 150;
+        s.Signal = GetParam().Signal;
+        s.SignalAfterMilliseconds = std::uniform_int_distribution<int>(0, 700)(random);
+        const PtyOutcome o = RunPtyScenario(s);
+        SCOPED_TRACE("trial " + std::to_string(trial) + ": answer after " + std::to_string(s.AnswerAfterMilliseconds) +
+                     " ms, signal after " + std::to_string(s.SignalAfterMilliseconds) + " ms");
+        ExpectTerminalAsFound(o, LateAnswers::Possible);
+        ASSERT_EQ(o.Statuses.size(), 1u);
+        // A run that ended before the signal came has counted.
+        if (o.Statuses[0] == 0) {
+            EXPECT_EQ(ReadFile(dir / "countl.cfg"), "1\r\n");
+        } else {
+            EXPECT_EQ(o.Statuses[0], 128 + GetParam().Signal);
+        }
+        if (::testing::Test::HasFailure()) return;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalWhileHeld,
+                         ::testing::Values(SignalCase{"Interrupt", SIGINT}, SignalCase{"Terminate", SIGTERM},
+                                           SignalCase{"HangUp", SIGHUP}, SignalCase{"Quit", SIGQUIT}),
+                         [](const auto& c) { return std::string(c.param.Name); });
+
+TEST(StopWhileHeld, RestoresTheModesWhileStoppedThenAsksAgainAndGoesOn)
+{
+    ScratchDirectory dir;
+    PtyScenario s = ScenarioOf(dir);
+    // Stopped at once and continued well before the first answer comes, so
+    // that no answer meets the shell; both answers come after the wait for
+    // drawing and are taken at the end.
+    s.AnswerAfterMilliseconds = 700;
+    s.Signal = SIGTSTP;
+    s.SignalAfterMilliseconds = 20;
+    s.ContinueAfterMilliseconds = 100;
+    s.ShellPauseMilliseconds = 600;
+    const PtyOutcome o = RunPtyScenario(s);
+    ExpectTerminalAsFound(o);
+    EXPECT_EQ(o.Stops, 1);
+    ASSERT_EQ(o.ModesWhileStopped.size(), 1u);
+    ASSERT_EQ(o.Statuses.size(), 1u);
+    EXPECT_EQ(o.Statuses[0], 0);
+    // Continued in the foreground, the run takes the terminal again and asks anew.
+    EXPECT_EQ(o.Questions, 2);
+    EXPECT_EQ(ReadFile(dir / "countl.cfg"), "1\r\n");
+    EXPECT_NE(o.Screen.find("Reloads counted: 1"), std::string::npos);
+    EXPECT_EQ(o.LeftOver, "");
+}
+
+TEST(StopWhileHeld, FiftyRandomMomentsNeverLeaveTheModesChanged)
+{
+    const unsigned start = std::random_device{}();
+    std::mt19937 random(start);
+    SCOPED_TRACE("random start " + std::to_string(start));
+    for (int trial = 0; trial < 50; ++trial) {
+        ScratchDirectory dir;
+        PtyScenario s = ScenarioOf(dir);
+        s.AnswerAfterMilliseconds = std::uniform_int_distribution<int>(-1, 3)(random) * 150;
+        s.Signal = SIGTSTP;
+        s.SignalAfterMilliseconds = std::uniform_int_distribution<int>(0, 700)(random);
+        s.ContinueAfterMilliseconds = std::uniform_int_distribution<int>(10, 200)(random);
+        const PtyOutcome o = RunPtyScenario(s);
+        SCOPED_TRACE("trial " + std::to_string(trial));
+        ExpectTerminalAsFound(o, LateAnswers::Possible);
+        ASSERT_EQ(o.Statuses.size(), 1u);
+        EXPECT_EQ(o.Statuses[0], 0);
+        EXPECT_EQ(ReadFile(dir / "countl.cfg"), "1\r\n");
+        if (::testing::Test::HasFailure()) return;
+    }
+}
+
+// 2. Two runs on one terminal.
+
+TEST(TwoRuns, BothEndInBoundedTimeAndTheModesAreAsBefore)
+{
+    const unsigned start = std::random_device{}();
+    std::mt19937 random(start);
+    SCOPED_TRACE("random start " + std::to_string(start));
+    for (int trial = 0; trial < 20; ++trial) {
+        ScratchDirectory dir;
+        // A count already there: two first runs would race to create the
+        // file, which is the counter's matter, not the terminal's.
+        testsupport::WriteFile(dir / "countl.cfg", "41\r\n");
+        PtyScenario s = ScenarioOf(dir);
+        s.Copies = 2;
+        // Every fourth trial the terminal does not answer at all.
+        s.AnswerAfterMilliseconds = trial % 4 == 3 ? -1 : std::uniform_int_distribution<int>(0, 40)(random);
+        const PtyOutcome o = RunPtyScenario(s);
+        SCOPED_TRACE("trial " + std::to_string(trial));
+        ExpectTerminalAsFound(o);
+        ASSERT_EQ(o.Statuses.size(), 2u);
+        for (std::size_t i = 0; i < 2; ++i) {
+            // 32: the other run held the counter file at that moment.
+            EXPECT_TRUE(o.Statuses[i] == 0 || o.Statuses[i] == 32) << o.Statuses[i];
+            EXPECT_LT(o.Seconds[i], TerminalHangSeconds);
+        }
+        // A question goes out only while no other run holds the terminal.
+        EXPECT_LE(o.Questions, 2);
+        if (::testing::Test::HasFailure()) return;
+    }
+}
+
+// 3. The question is asked when the screen opens, before the counter reads
+// its file, and only then.
+
+TEST(Question, IsAskedBeforeTheCounterOpensItsFileAndOnlyOnce)
+{
+    ScratchDirectory dir;
+    PtyScenario s = ScenarioOf(dir);
+    s.Program = {"/usr/bin/strace", "-o", dir / "trace", "-e", "trace=openat,write", BuiltProgram("countl")};
+    const PtyOutcome o = RunPtyScenario(s);
+    ASSERT_EQ(o.Statuses.size(), 1u);
+    EXPECT_EQ(o.Statuses[0], 0);
+    EXPECT_EQ(o.Questions, 1);
+    const std::string trace = ReadFile(dir / "trace");
+    const auto question = trace.find("\\33[6n");
+    const auto file = trace.find("countl.cfg");
+    ASSERT_NE(question, std::string::npos) << trace;
+    ASSERT_NE(file, std::string::npos) << trace;
+    EXPECT_LT(question, file) << trace;
+}
+
+// 4. Late answers.
+
+TEST(LateAnswer, IsStillAwaitedForABoundedTimeWhenTheRunEnds)
+{
+    ScratchDirectory dir;
+    PtyScenario s = ScenarioOf(dir);
+    s.AnswerAfterMilliseconds = 750; // after the wait for drawing
+    s.ShellPauseMilliseconds = 1000;
+    const PtyOutcome o = RunPtyScenario(s);
+    ExpectTerminalAsFound(o);
+    EXPECT_EQ(o.LeftOver, "");
+    EXPECT_FALSE(PlacesAbsolutely(o.Screen)) << o.Screen;
+    EXPECT_EQ(ReadFile(dir / "countl.cfg"), "1\r\n");
+}
+
+TEST(LateAnswer, LaterThanTheRunAndItsBoundReachesTheShell)
+{
+    ScratchDirectory dir;
+    PtyScenario s = ScenarioOf(dir);
+    s.AnswerAfterMilliseconds = 1400; // after the run has ended
+    s.ShellPauseMilliseconds = 1700;
+    const PtyOutcome o = RunPtyScenario(s);
+    ASSERT_EQ(o.Statuses.size(), 1u);
+    EXPECT_EQ(o.Statuses[0], 0);
+    EXPECT_EQ(o.ModeAfter, o.ModeBefore);
+    EXPECT_LT(o.Seconds[0], TerminalHangSeconds);
+    // What remains, and the manual says so: an answer later than the run
+    // itself reaches the shell.
+    EXPECT_EQ(o.LeftOver, "\x1b[5;1R");
+}
+
+// 5. Type-ahead reaches the next program.
+
+TEST(TypeAhead, WaitingInputIsNotReadAndNoQuestionIsAsked)
+{
+    ScratchDirectory dir;
+    PtyScenario s = ScenarioOf(dir);
+    s.Keys = {{-1, "echo hi"}};
+    const PtyOutcome o = RunPtyScenario(s);
+    ExpectTerminalAsFound(o);
+    EXPECT_EQ(o.Questions, 0);
+    EXPECT_EQ(o.LeftOver, "echo hi");
+    EXPECT_NE(o.Screen.find("Reloads counted: 1"), std::string::npos);
+    EXPECT_EQ(ReadFile(dir / "countl.cfg"), "1\r\n");
+}
+
+// Keys typed before the answer are read with it; they go back to the
+// terminal's input where the kernel lets a process push bytes into it.
+struct PushBackCase {
+    const char* Name;
+    bool DropCapabilities; // run without CAP_SYS_ADMIN
+};
+
+void PrintTo(const PushBackCase& c, std::ostream* out) { *out << c.Name; }
+
+class TypedBeforeTheAnswer : public ::testing::TestWithParam<PushBackCase> {};
+
+TEST_P(TypedBeforeTheAnswer, ReachTheNextProgramWhereTheKernelAllows)
+{
+    const bool allowed = !GetParam().DropCapabilities || testsupport::LegacyTiocsti() != 0;
+    if (GetParam().DropCapabilities && allowed) {
+        GTEST_SKIP() << "dev.tty.legacy_tiocsti is 1 here: every process may push bytes into its terminal, so "
+                        "the refusal cannot be produced";
+    }
+    ScratchDirectory dir;
+    PtyScenario s = ScenarioOf(dir);
+    if (GetParam().DropCapabilities) {
+        s.Program = {"/usr/bin/setpriv", "--bounding-set", "-all", "--inh-caps", "-all", s.Program[0]};
+    }
+    s.AnswerAfterMilliseconds = 150;
+    s.Keys = {{20, "typed"}};
+    const PtyOutcome o = RunPtyScenario(s);
+    ExpectTerminalAsFound(o);
+    EXPECT_EQ(o.Questions, 1);
+    ASSERT_EQ(o.Statuses.size(), 1u);
+    EXPECT_EQ(o.Statuses[0], 0);
+    // Where the kernel refuses, the keys are lost, as the manual says.
+    EXPECT_EQ(o.LeftOver, allowed ? "typed" : "");
+}
+
+INSTANTIATE_TEST_SUITE_P(PushBack, TypedBeforeTheAnswer,
+                         ::testing::Values(PushBackCase{"AsRoot", false}, PushBackCase{"WithoutCapabilities", true}),
+                         [](const auto& c) { return std::string(c.param.Name); });
+
+// 6. No answer, or no question: drawn where the terminal's cursor is.
+
+TEST(NoAnswer, DrawsRelativelyWithoutJumping)
+{
+    ScratchDirectory dir;
+    PtyScenario s = ScenarioOf(dir);
+    s.AnswerAfterMilliseconds = -1;
+    s.Before = "one\r\n";
+    const PtyOutcome o = RunPtyScenario(s);
+    ExpectTerminalAsFound(o);
+    ASSERT_EQ(o.Statuses.size(), 1u);
+    EXPECT_EQ(o.Statuses[0], 0);
+    EXPECT_LT(o.Seconds[0], TerminalHangSeconds);
+    EXPECT_FALSE(PlacesAbsolutely(o.Screen)) << o.Screen;
+    // The line follows the question at once, and its line end moves down.
+    EXPECT_NE(o.Screen.find("\x1b[6nReloads counted: 1\r"), std::string::npos) << o.Screen;
+}
+
+TEST(Background, WithTostopWritesNothingAndIsNeverStopped)
+{
+    ScratchDirectory dir;
+    PtyScenario s = ScenarioOf(dir);
+    s.Background = true;
+    s.Tostop = true;
+    const PtyOutcome o = RunPtyScenario(s);
+    ExpectTerminalAsFound(o);
+    EXPECT_EQ(o.Stops, 0);
+    EXPECT_EQ(o.Screen, "");
+    ASSERT_EQ(o.Statuses.size(), 1u);
+    EXPECT_EQ(o.Statuses[0], 0);
+    EXPECT_EQ(ReadFile(dir / "countl.cfg"), "1\r\n");
+}
+
+TEST(Background, WithoutTostopDrawsRelativelyAndAsksNothing)
+{
+    ScratchDirectory dir;
+    PtyScenario s = ScenarioOf(dir);
+    s.Background = true;
+    const PtyOutcome o = RunPtyScenario(s);
+    ExpectTerminalAsFound(o);
+    EXPECT_EQ(o.Questions, 0);
+    EXPECT_FALSE(PlacesAbsolutely(o.Screen)) << o.Screen;
+    EXPECT_NE(o.Screen.find("Reloads counted: 1\r"), std::string::npos) << o.Screen;
+}
+
+} // namespace
