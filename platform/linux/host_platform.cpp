@@ -1,6 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The host's table of platform entry points.
 #include "platform/linux/host/host_internal.h"
+#include "platform/linux/screen/services/screen_services.h"
+
+const HostElsewhere HostOtherParts = {
+    .MapLowMemory = HostMapLowMemory,
+};
 
 const PlatformServices HostPlatform = {
     .RegisterProgram = HostRegisterProgram,

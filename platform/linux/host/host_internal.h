@@ -3,15 +3,10 @@
 // Nothing outside platform/ (and the platform's own tests) includes this.
 #pragma once
 
+#include "platform/linux/personality.h"
 #include "platform/platform.h"
 
 #include <sys/stat.h>
-
-// Personality of this build: the emx flags word that function 7F0Ah answers
-// (EmxFlagOs2 for OS/2, 0 for DOS, EmxFlagDpmi for a DPMI host). Fixed when
-// the program is built; see host_personality.cpp.
-extern const std::uint16_t HostEmxFlags;
-inline bool HostIsOs2() { return (HostEmxFlags & EmxFlagOs2) != 0 && (HostEmxFlags & EmxFlagDpmi) == 0; }
 
 // The translation of a POSIX failure into the platform's one numbering.
 // `path` (a host path, or null) lets ENOENT tell a missing file (2) from a
@@ -19,7 +14,7 @@ inline bool HostIsOs2() { return (HostEmxFlags & EmxFlagOs2) != 0 && (HostEmxFla
 std::uint16_t HostErrorNumber(int error, const char* path = nullptr);
 
 // A platform name ('\' separators) as a host path ('/'), NUL-terminated.
-// Answers false when the name does not fit `size` bytes.
+// Answers false when the name does not fit `size` bytes (host_path_name.cpp).
 bool HostPathFromName(const char* name, char* path, std::size_t size);
 
 // DOS attribute bits of a file: directory from its type, read-only when no
@@ -55,21 +50,17 @@ std::uint32_t HostDosFindFirst(const char* pattern, std::uint32_t* handle, std::
                                std::uint32_t infoLevel);
 void HostFindFirst(Registers& registers); // 4Eh
 
-// The text screen and keyboard (screen/services/, over the screen device).
-void HostVideoInterrupt(Registers& registers);
-void HostKeyboardInterrupt(Registers& registers);
-std::uint32_t HostDosSleep(std::uint32_t milliseconds);
-std::uint16_t HostVioGetMode(VioModeInfo* mode, std::uint16_t vio);
-std::uint16_t HostVioGetCurPos(std::uint16_t* row, std::uint16_t* column, std::uint16_t vio);
-std::uint16_t HostVioSetCurPos(std::uint16_t row, std::uint16_t column, std::uint16_t vio);
-std::uint16_t HostVioScrollUp(std::uint16_t top, std::uint16_t left, std::uint16_t bottom, std::uint16_t right,
-                              std::uint16_t lines, const std::uint8_t* cell, std::uint16_t vio);
-std::uint16_t HostVioWrtCharStrAtt(const char* text, std::uint16_t length, std::uint16_t row,
-                                   std::uint16_t column, const std::uint8_t* attribute, std::uint16_t vio);
-std::uint16_t HostKbdCharIn(KeyInfo* key, std::uint16_t wait, std::uint16_t kbd);
-// 7F13h: the emulated lowest 4 KB of memory (BIOS data area). Answers the
-// page's address; the same page on every call.
-std::uintptr_t HostMapLowMemory();
+std::uint32_t HostDosSleep(std::uint32_t milliseconds); // host_sleep.cpp
+
+// What the system calls answer from other parts of this implementation,
+// given by the entry table (host_platform.cpp), so that the host names none
+// of them. The screen's part at the exit goes through the exit hook
+// (exit_hook.h).
+struct HostElsewhere {
+    // 7F13h: the emulated lowest 4 KB of memory (the BIOS data area).
+    std::uintptr_t (*MapLowMemory)();
+};
+extern const HostElsewhere HostOtherParts;
 
 // A DOS-style failure: carry set, the number in AX.
 inline void FailWith(Registers& registers, std::uint16_t number)

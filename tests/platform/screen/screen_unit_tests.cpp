@@ -2,7 +2,7 @@
 // The screen device's pieces in-process: the code page, key decoding, the
 // cursor report parser and the services on the in-memory screen.
 #include "tests/support/screen_text.h"
-#include "platform/linux/host/host_internal.h"
+#include "platform/linux/screen/services/screen_services.h"
 #include "platform/linux/screen/screen_code_page.h"
 #include "platform/linux/screen/screen_device.h"
 #include "platform/linux/screen/screen_keys.h"

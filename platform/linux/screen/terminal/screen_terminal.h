@@ -2,7 +2,7 @@
 // Pieces of the terminal back end that its files share.
 #pragma once
 
-#include "platform/linux/screen/screen_device.h"
+#include "platform/linux/screen/screen_back_end.h"
 
 #include <csignal>
 #include <ctime>
