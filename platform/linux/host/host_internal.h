@@ -29,6 +29,8 @@ struct [[nodiscard]] HostOr {
     constexpr HostOr(T value) : Value(value) {}
     constexpr HostOr(HostError error) : Error(error.Number) {}
     constexpr bool Failed() const { return Error != 0; }
+    // The same failure, for passing it on from a step of another type.
+    constexpr HostError Failure() const { return HostError{Error}; }
 };
 // The failure errno tells of, in the platform's numbering.
 inline HostError HostFailure(int error, const char* path = nullptr) { return HostError{HostErrorNumber(error, path)}; }

@@ -146,19 +146,22 @@ HostOr<> SettleOpened(const OpenRequest& request, const HostOpenedName& opened)
 HostOr<int> OpenHandle(const char* name, std::uint32_t flags)
 {
     HostOpenedName opened;
-    if (const HostOr<> path = HostPathFromName(name, opened.Path, sizeof opened.Path); path.Failed()) return HostError{path.Error};
+    if (const HostOr<> path = HostPathFromName(name, opened.Path, sizeof opened.Path); path.Failed()) {
+        return path.Failure();
+    }
     if (opened.Path[0] == '\0') return HostError{PlatformError::FileNotFound};
-    const HostOr<OpenRequest> request = RequestOf(flags);
-    if (request.Failed()) return HostError{request.Error};
+    const HostOr<OpenRequest> asked = RequestOf(flags);
+    if (asked.Failed()) return asked.Failure();
+    const OpenRequest& request = asked.Value;
     // O_NONBLOCK keeps a FIFO of the name from stalling the open; it has
     // no effect on a disk file and is cleared for a device.
-    const int openFlags = request.Value.Access | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-    if (const HostOr<> found = HostOpenName(openFlags, request.Value.Create, request.Value.Lock, opened); found.Failed()) {
-        return HostError{found.Error};
+    const int openFlags = request.Access | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    if (const HostOr<> found = HostOpenName(openFlags, request.Create, request.Lock, opened); found.Failed()) {
+        return found.Failure();
     }
-    if (const HostOr<> settled = SettleOpened(request.Value, opened); settled.Failed()) {
+    if (const HostOr<> settled = SettleOpened(request, opened); settled.Failed()) {
         close(opened.Fd);
-        return HostError{settled.Error};
+        return settled.Failure();
     }
     return opened.Fd;
 }
