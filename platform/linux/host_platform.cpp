@@ -3,10 +3,6 @@
 #include "platform/linux/host/host_internal.h"
 #include "platform/linux/screen/services/screen_services.h"
 
-const HostElsewhere HostOtherParts = {
-    .MapLowMemory = HostMapLowMemory,
-};
-
 const PlatformServices HostPlatform = {
     .RegisterProgram = HostRegisterProgram,
     .SystemCall = HostSystemCall,

@@ -75,7 +75,7 @@ void HostFindFirst(Registers& registers); // 4Eh
 std::uint32_t HostDosSleep(std::uint32_t milliseconds); // host_sleep.cpp
 
 // What the system calls answer from other parts of this implementation,
-// given by the entry table (host_platform.cpp), so that the host names none
+// given by host_other_parts.cpp, so that the host names none
 // of them. The screen's part at the exit goes through the exit hook
 // (exit_hook.h).
 struct HostElsewhere {

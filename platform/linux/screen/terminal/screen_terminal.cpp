@@ -204,17 +204,6 @@ bool TermTakesEscapes()
     return term != nullptr && term[0] != '\0' && std::strcmp(term, "dumb") != 0;
 }
 
-} // namespace
-
-void KeepPendingInput(ScreenDevice& screen, const std::uint8_t* bytes, std::size_t count)
-{
-    for (std::size_t i = 0; i < count && screen.PendingCount < PendingInputBytes; ++i) {
-        screen.Pending[screen.PendingCount++] = bytes[i];
-    }
-}
-
-namespace {
-
 bool OpenTerminalScreen(ScreenDevice& screen, ScreenLimits limits)
 {
     // The handle does not block: no read of it waits, whatever another
