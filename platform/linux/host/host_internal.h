@@ -3,37 +3,11 @@
 // Nothing outside platform/ (and the platform's own tests) includes this.
 #pragma once
 
+#include "platform/linux/host/host_result.h"
 #include "platform/linux/personality.h"
 #include "platform/platform.h"
 
 #include <sys/stat.h>
-
-// The translation of a POSIX failure into the platform's one numbering.
-// `path` (a host path, or null) lets ENOENT tell a missing file (2) from a
-// missing directory on the way to it (3).
-std::uint16_t HostErrorNumber(int error, const char* path = nullptr);
-
-// How the host's own functions answer a step that can fail: the platform's
-// number of the failure, or 0 and what the step answers. POSIX errno stays
-// inside the file that made the system call; what leaves it is this.
-struct HostError {
-    std::uint16_t Number; // never 0
-};
-struct HostNothing {};
-template <typename T = HostNothing>
-struct [[nodiscard]] HostOr {
-    std::uint16_t Error = 0;
-    T Value{};
-
-    constexpr HostOr() = default;
-    constexpr HostOr(T value) : Value(value) {}
-    constexpr HostOr(HostError error) : Error(error.Number) {}
-    constexpr bool Failed() const { return Error != 0; }
-    // The same failure, for passing it on from a step of another type.
-    constexpr HostError Failure() const { return HostError{Error}; }
-};
-// The failure errno tells of, in the platform's numbering.
-inline HostError HostFailure(int error, const char* path = nullptr) { return HostError{HostErrorNumber(error, path)}; }
 
 // A platform name ('\' separators) as a host path ('/'), NUL-terminated.
 // Fails with 206 when the name does not fit `size` bytes (host_path_name.cpp).
@@ -72,12 +46,12 @@ std::uint32_t HostDosFindFirst(const char* pattern, std::uint32_t* handle, std::
                                std::uint32_t infoLevel);
 void HostFindFirst(Registers& registers); // 4Eh
 
-std::uint32_t HostDosSleep(std::uint32_t milliseconds); // host_sleep.cpp
+// DosSleep (host_sleep.cpp).
+std::uint32_t HostDosSleep(std::uint32_t milliseconds);
 
 // What the system calls answer from other parts of this implementation,
-// given by host_other_parts.cpp, so that the host names none
-// of them. The screen's part at the exit goes through the exit hook
-// (exit_hook.h).
+// given by host_other_parts.cpp, so that the host names none of them. The
+// screen's part at the exit goes through the exit hook (exit_hook.h).
 struct HostElsewhere {
     // 7F13h: the emulated lowest 4 KB of memory (the BIOS data area).
     std::uintptr_t (*MapLowMemory)();
