@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+// The test platform: the host's table with the system calls and the handle
+// limit passed through the faults and the log first.
 #include "platform/testing/fake_platform.h"
 
 FakePlatformFaults FakeFaults;
@@ -43,7 +45,6 @@ bool FakeDataArea(Registers& registers, bool fail)
 
 bool FakeDeviceQuery(Registers& registers)
 {
-    ++FakeLog.DeviceQueries;
     if (FakeFaults.FailDeviceQuery) {
         FailWith(registers, PlatformError::InvalidHandle);
         return true;
@@ -52,13 +53,6 @@ bool FakeDeviceQuery(Registers& registers)
     registers.Carry = false;
     registers.Edx = 0x80;
     return true;
-}
-
-bool LogRead(const Registers& registers)
-{
-    ++FakeLog.Reads;
-    FakeLog.LastReadCount = static_cast<std::uint32_t>(registers.Ecx);
-    return false;
 }
 
 // A write limit makes every longer write a shorter one.
@@ -89,8 +83,9 @@ bool Faked(Registers& registers)
     case SystemFunction::SetDataEnd: return FakeDataArea(registers, FakeFaults.FailSetDataEnd);
     case SystemFunction::GrowDataArea: return FakeDataArea(registers, FakeFaults.FailGrowDataArea);
     case SystemFunction::DeviceInformation: return FakeDeviceQuery(registers);
-    case SystemFunction::CloseHandle: ++FakeLog.Closes; return false;
-    case SystemFunction::ReadHandle: return LogRead(registers);
+    case SystemFunction::CloseHandle:
+        ++FakeLog.Closes;
+        return false;
     case SystemFunction::WriteHandle: return FakeWrite(registers);
     case SystemFunction::SetHandleCount: return FakeSetHandleCount(registers);
     default: return false;
@@ -104,7 +99,6 @@ void FakeSystemCall(Registers& registers)
 
 std::uint32_t FakeDosSetRelMaxFH(std::int32_t* requestedChange, std::uint32_t* currentMaximum)
 {
-    ++FakeLog.SetRelMaxFHCalls;
     FakeLog.LastSetRelMaxFHChange = *requestedChange;
     if (FakeFaults.OverrideSetRelMaxFH) {
         *currentMaximum = FakeFaults.SetRelMaxFHMaximum;
