@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The personality of this build, fixed when it is built: which system the
 // emx runtime reports through SystemFunction::EmxFlags.
-#include "platform/linux/host/host_internal.h"
+#include "platform/linux/personality.h"
 
 #if defined(COUNTL_PERSONALITY_DOS)
 const std::uint16_t HostEmxFlags = 0;

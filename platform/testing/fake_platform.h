@@ -37,16 +37,12 @@ struct FakePlatformFaults {
 // What the fake saw, for tests that count calls.
 struct FakePlatformLog {
     int Opens = 0;
-    int Reads = 0;
     int Writes = 0;
     int Closes = 0;
-    int DeviceQueries = 0;
     int SetHandleCounts = 0;
     std::uint32_t LastSetHandleCount = 0;
-    int SetRelMaxFHCalls = 0;
     std::int32_t LastSetRelMaxFHChange = 0;
     std::uint32_t LastWriteCount = 0;
-    std::uint32_t LastReadCount = 0;
 };
 
 extern FakePlatformFaults FakeFaults;

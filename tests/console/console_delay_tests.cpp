@@ -6,7 +6,7 @@
 #include "lifetime/heap.h"
 #include "lifetime/startup_state.h"
 #include "lifetime/stops.h"
-#include "platform/linux/host/host_internal.h"
+#include "platform/linux/screen/services/screen_services.h"
 #include "platform/linux/screen/screen_device.h"
 
 #include <gtest/gtest.h>

@@ -43,14 +43,3 @@ std::uint16_t HostErrorNumber(int error, const char* path)
     default: return PlatformError::GeneralFailure;
     }
 }
-
-bool HostPathFromName(const char* name, char* path, std::size_t size)
-{
-    std::size_t i = 0;
-    for (; name[i] != '\0'; ++i) {
-        if (i + 1 >= size) return false;
-        path[i] = name[i] == '\\' ? '/' : name[i];
-    }
-    path[i] = '\0';
-    return true;
-}

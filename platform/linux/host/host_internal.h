@@ -3,24 +3,15 @@
 // Nothing outside platform/ (and the platform's own tests) includes this.
 #pragma once
 
+#include "platform/linux/host/host_result.h"
+#include "platform/linux/personality.h"
 #include "platform/platform.h"
 
 #include <sys/stat.h>
 
-// Personality of this build: the emx flags word that function 7F0Ah answers
-// (EmxFlagOs2 for OS/2, 0 for DOS, EmxFlagDpmi for a DPMI host). Fixed when
-// the program is built; see host_personality.cpp.
-extern const std::uint16_t HostEmxFlags;
-inline bool HostIsOs2() { return (HostEmxFlags & EmxFlagOs2) != 0 && (HostEmxFlags & EmxFlagDpmi) == 0; }
-
-// The translation of a POSIX failure into the platform's one numbering.
-// `path` (a host path, or null) lets ENOENT tell a missing file (2) from a
-// missing directory on the way to it (3).
-std::uint16_t HostErrorNumber(int error, const char* path = nullptr);
-
 // A platform name ('\' separators) as a host path ('/'), NUL-terminated.
-// Answers false when the name does not fit `size` bytes.
-bool HostPathFromName(const char* name, char* path, std::size_t size);
+// Fails with 206 when the name does not fit `size` bytes (host_path_name.cpp).
+HostOr<> HostPathFromName(const char* name, char* path, std::size_t size);
 
 // DOS attribute bits of a file: directory from its type, read-only when no
 // write permission bit is set, hidden, system and archive from the
@@ -55,21 +46,17 @@ std::uint32_t HostDosFindFirst(const char* pattern, std::uint32_t* handle, std::
                                std::uint32_t infoLevel);
 void HostFindFirst(Registers& registers); // 4Eh
 
-// The text screen and keyboard (screen/services/, over the screen device).
-void HostVideoInterrupt(Registers& registers);
-void HostKeyboardInterrupt(Registers& registers);
+// DosSleep (host_sleep.cpp).
 std::uint32_t HostDosSleep(std::uint32_t milliseconds);
-std::uint16_t HostVioGetMode(VioModeInfo* mode, std::uint16_t vio);
-std::uint16_t HostVioGetCurPos(std::uint16_t* row, std::uint16_t* column, std::uint16_t vio);
-std::uint16_t HostVioSetCurPos(std::uint16_t row, std::uint16_t column, std::uint16_t vio);
-std::uint16_t HostVioScrollUp(std::uint16_t top, std::uint16_t left, std::uint16_t bottom, std::uint16_t right,
-                              std::uint16_t lines, const std::uint8_t* cell, std::uint16_t vio);
-std::uint16_t HostVioWrtCharStrAtt(const char* text, std::uint16_t length, std::uint16_t row,
-                                   std::uint16_t column, const std::uint8_t* attribute, std::uint16_t vio);
-std::uint16_t HostKbdCharIn(KeyInfo* key, std::uint16_t wait, std::uint16_t kbd);
-// 7F13h: the emulated lowest 4 KB of memory (BIOS data area). Answers the
-// page's address; the same page on every call.
-std::uintptr_t HostMapLowMemory();
+
+// What the system calls answer from other parts of this implementation,
+// given by host_other_parts.cpp, so that the host names none of them. The
+// screen's part at the exit goes through the exit hook (exit_hook.h).
+struct HostElsewhere {
+    // 7F13h: the emulated lowest 4 KB of memory (the BIOS data area).
+    std::uintptr_t (*MapLowMemory)();
+};
+extern const HostElsewhere HostOtherParts;
 
 // A DOS-style failure: carry set, the number in AX.
 inline void FailWith(Registers& registers, std::uint16_t number)
@@ -95,12 +82,6 @@ HostDataArea& HostReserveDataArea(); // host_memory.cpp
 // Reserved for the data area: enough for any heap this runtime grows.
 constexpr std::uintptr_t HostDataAreaBytes = std::uintptr_t{16} << 20;
 
-// What the host knows of a handle it opened itself: its kind does not
-// change while it is open, so asking the system again is not needed.
-enum class HandleKind : std::uint8_t { Unknown, Disk, Device, Other };
-void HostRememberHandle(int fd, const struct stat& status); // host_handle_kinds.cpp
-void HostForgetHandle(int fd);
-HandleKind HostKnownKind(int fd);
 
 // Opening a name: the last part of it is never followed through a symbolic
 // link that neither the running user nor the superuser owns, and a missing
@@ -109,8 +90,9 @@ HandleKind HostKnownKind(int fd);
 // open(2) flags; `lock` a flock(2) operation or 0. On success `Fd` is the
 // handle, `Created` tells that this open made the file, `Locked` that the
 // lock is held already, and `Path` holds the name actually opened (where a
-// link led, the stored spelling). On failure the answer is false with errno
-// set, and `Path` holds the name that failed.
+// link led, the stored spelling). On failure `Path` holds the name that
+// failed, and the error tells a missing directory on its way (3) from a
+// missing file (2).
 struct HostOpenedName {
     int Fd;
     bool Created;
@@ -119,7 +101,7 @@ struct HostOpenedName {
     struct stat Status; // of a created file only
     char Path[4096];
 };
-bool HostOpenName(int flags, bool create, int lock, HostOpenedName& opened);
+HostOr<> HostOpenName(int flags, bool create, int lock, HostOpenedName& opened);
 
 // Whether a symbolic link of this owner may be followed: the running
 // user's own links and the superuser's.
@@ -136,7 +118,11 @@ constexpr bool HostIsNoFile(mode_t mode) { return S_ISFIFO(mode) || S_ISSOCK(mod
 // carried over from systems whose names ignore case (host_case_fold.cpp).
 bool HostFindNameInAnyCase(const char* directory, const char* name, char* found);
 
-// What a write handle owes its file (host_write_state.cpp).
+// The host's record of each handle it opened (host_handle_record.cpp):
+// what it knows of the handle and what the writes on it owe its file.
+//
+// Its kind does not change while it is open, so asking the system again is
+// not needed.
 //
 // A write-only open that would empty an existing file does not: the cut is
 // owed, the writes go in place from the start, and the close cuts the file
@@ -147,17 +133,24 @@ bool HostFindNameInAnyCase(const char* directory, const char* name, char* found)
 // written); after a failed or short first write it never gets one. A file
 // created with its name whose first write failed or came short loses the
 // name again at the close, if the name still refers to it.
-void HostForgetWrites(int fd); // a handle just opened: nothing owed yet
-bool HostOweCut(int fd, off_t size); // false: the handle cannot be tracked, cut now
+enum class HandleKind : std::uint8_t { Unknown, Disk, Device, Other };
+// The open's steps, in order: a handle just opened owes nothing yet; a cut
+// owed (false: the handle cannot be kept track of, so cut now); the file it
+// created; its kind, once the open has succeeded.
+void HostOpenRecord(int fd);
+bool HostOweCut(int fd, off_t size);
 void HostNoteCreated(int fd, const char* path, const struct stat& status, bool named);
-// After a write: 0, or the number the write fails with when the file could
-// not be given its name (32 when someone else made the name meanwhile).
-std::uint16_t HostNoteWrite(int fd, std::size_t asked, std::size_t written);
+void HostNoteKind(int fd, const struct stat& status);
+// Unknown for a handle the host did not open itself.
+HandleKind HostKnownKind(int fd);
+// After a write: fails when the file could not be given its name (32 when
+// someone else made the name meanwhile).
+HostOr<> HostNoteWrite(int fd, std::size_t asked, std::size_t written);
 // Before any other use of the handle (a seek, a read): the owed cut now.
-// False with errno set when it failed.
-bool HostSettleCut(int fd);
-// At the close, before the handle goes.
-void HostFinishWrites(int fd);
+HostOr<> HostSettleCut(int fd);
+// At the close, before the handle goes: what the writes owe, then the
+// record forgotten.
+void HostCloseRecord(int fd);
 
 // Writes to a pipe whose reader has gone must fail, not end the process;
 // called before the first write to a handle that may be one.

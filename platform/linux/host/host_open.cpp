@@ -5,7 +5,7 @@
 // without truncation, locked and checked, all on the handle, so that what is
 // checked is what is opened. Only then is it emptied, and a write-only
 // handle does not even do that: it owes the cut to its close (see
-// host_write_state.cpp).
+// host_handle_record.cpp).
 #include "platform/linux/host_helpers.h"
 #include "platform/linux/host/host_internal.h"
 
@@ -52,74 +52,126 @@ int LockOperation(std::uint32_t share)
     }
 }
 
-bool TakeLock(int fd, int operation)
+HostOr<> TakeLock(int fd, int operation)
 {
-    return operation == 0 || HostRetryOnInterrupt([&] { return flock(fd, operation | LOCK_NB); }) == 0;
+    if (operation == 0 || HostRetryOnInterrupt([&] { return flock(fd, operation | LOCK_NB); }) == 0) return {};
+    return errno == EWOULDBLOCK ? HostError{PlatformError::SharingViolation} : HostFailure(errno);
+}
+
+// What the caller asked for, from the flags of 7F2Bh.
+struct OpenRequest {
+    int Access; // O_RDONLY, O_WRONLY or O_RDWR
+    bool Writing;
+    bool Create;
+    bool Truncate;
+    int Lock;
+};
+
+HostOr<OpenRequest> RequestOf(std::uint32_t flags)
+{
+    const int access = AccessFlags(flags & OpenAccessMask);
+    if (access < 0) return HostError{PlatformError::InvalidAccess};
+    const bool writing = access != O_RDONLY;
+    return OpenRequest{
+        .Access = access,
+        .Writing = writing,
+        .Create = (flags & OpenCreateIfMissing) != 0 && writing,
+        .Truncate = (flags & OpenTruncate) != 0 && writing,
+        .Lock = LockOperation(flags & OpenShareMask),
+    };
+}
+
+// The status of what was opened, when it is a file or a device; a device
+// handle then blocks, as the runtime expects of it.
+HostOr<> CheckKind(const HostOpenedName& opened, struct stat& status)
+{
+    if (opened.Created) {
+        status = opened.Status; // just made: an empty disk file
+        return {};
+    }
+    if (fstat(opened.Fd, &status) != 0) return HostFailure(errno);
+    // A FIFO, a socket or a block device is no file of this system.
+    if (S_ISDIR(status.st_mode) || HostIsNoFile(status.st_mode)) return HostError{PlatformError::AccessDenied};
+    if (!S_ISREG(status.st_mode)) fcntl(opened.Fd, F_SETFL, fcntl(opened.Fd, F_GETFL) & ~O_NONBLOCK);
+    return {};
+}
+
+// Whether an existing disk file may be written through this handle.
+HostOr<> CheckWriteAllowed(const OpenRequest& request, int fd, const struct stat& status)
+{
+    constexpr HostError denied{PlatformError::AccessDenied};
+    // The read-only attribute binds every user, the superuser included.
+    if ((status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return denied;
+    // Another name of someone else's file is no way to write it.
+    if (status.st_nlink > 1 && status.st_uid != HostEffectiveUser()) return denied;
+    // A file the directory search cannot see is never silently replaced.
+    constexpr std::uint8_t unseen = FileAttribute::Hidden | FileAttribute::System;
+    if (request.Truncate && (HostDosAttributes(fd, status) & unseen) != 0) return denied;
+    return {};
+}
+
+// The emptying asked for: a read-write handle may read the file at once,
+// so it must be empty now; a write-only one owes the cut to its close.
+HostOr<> EmptyFile(const OpenRequest& request, int fd, const struct stat& status)
+{
+    const bool deferred = request.Access == O_WRONLY && HostOweCut(fd, status.st_size);
+    if (deferred || HostRetryOnInterrupt([&] { return ftruncate(fd, 0); }) == 0) return {};
+    return HostFailure(errno);
+}
+
+// Everything the open checks and does on the handle, once it is open.
+HostOr<> SettleOpened(const OpenRequest& request, const HostOpenedName& opened)
+{
+    const int fd = opened.Fd;
+    if (!opened.Locked) {
+        if (const HostOr<> locked = TakeLock(fd, request.Lock); locked.Failed()) return locked;
+    }
+    struct stat status{};
+    if (const HostOr<> kind = CheckKind(opened, status); kind.Failed()) return kind;
+    const bool existingFile = !opened.Created && S_ISREG(status.st_mode);
+    if (request.Writing && existingFile) {
+        if (const HostOr<> allowed = CheckWriteAllowed(request, fd, status); allowed.Failed()) return allowed;
+    }
+    // Handles are 16-bit numbers, 0xFFFF meaning none.
+    if (fd >= 0xFFFF) return HostError{PlatformError::TooManyOpenFiles};
+    HostOpenRecord(fd);
+    if (request.Truncate && existingFile && status.st_size != 0) {
+        if (const HostOr<> emptied = EmptyFile(request, fd, status); emptied.Failed()) return emptied;
+    }
+    if (opened.Created) HostNoteCreated(fd, opened.Path, status, opened.Named);
+    HostNoteKind(fd, status);
+    return {};
+}
+
+HostOr<int> OpenHandle(const char* name, std::uint32_t flags)
+{
+    HostOpenedName opened;
+    if (const HostOr<> path = HostPathFromName(name, opened.Path, sizeof opened.Path); path.Failed()) {
+        return path.Failure();
+    }
+    if (opened.Path[0] == '\0') return HostError{PlatformError::FileNotFound};
+    const HostOr<OpenRequest> asked = RequestOf(flags);
+    if (asked.Failed()) return asked.Failure();
+    const OpenRequest& request = asked.Value;
+    // O_NONBLOCK keeps a FIFO of the name from stalling the open; it has
+    // no effect on a disk file and is cleared for a device.
+    const int openFlags = request.Access | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    if (const HostOr<> found = HostOpenName(openFlags, request.Create, request.Lock, opened); found.Failed()) {
+        return found.Failure();
+    }
+    if (const HostOr<> settled = SettleOpened(request, opened); settled.Failed()) {
+        close(opened.Fd);
+        return settled.Failure();
+    }
+    return opened.Fd;
 }
 
 } // namespace
 
 void HostOpen(Registers& registers)
 {
-    const char* name = reinterpret_cast<const char*>(registers.Edx);
-    const std::uint32_t flags = static_cast<std::uint32_t>(registers.Ecx);
-    HostOpenedName opened;
-    if (!HostPathFromName(name, opened.Path, sizeof opened.Path)) {
-        return FailOpen(registers, PlatformError::FilenameExceedsRange);
-    }
-    if (opened.Path[0] == '\0') return FailOpen(registers, PlatformError::FileNotFound);
-
-    const int access = AccessFlags(flags & OpenAccessMask);
-    if (access < 0) return FailOpen(registers, PlatformError::InvalidAccess);
-    const bool writing = access != O_RDONLY;
-    const bool create = (flags & OpenCreateIfMissing) != 0 && writing;
-    const bool truncate = (flags & OpenTruncate) != 0 && writing;
-
-    // O_NONBLOCK keeps a FIFO of the name from stalling the open; it has
-    // no effect on a disk file and is cleared for a device.
-    const int lock = LockOperation(flags & OpenShareMask);
-    if (!HostOpenName(access | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, create, lock, opened)) {
-        return FailOpen(registers, HostErrorNumber(errno, opened.Path));
-    }
-    const int fd = opened.Fd;
-    const bool created = opened.Created;
-    auto refuse = [&](std::uint16_t number) {
-        close(fd);
-        FailOpen(registers, number);
-    };
-
-    if (!opened.Locked && !TakeLock(fd, lock)) {
-        return refuse(errno == EWOULDBLOCK ? PlatformError::SharingViolation : HostErrorNumber(errno));
-    }
-    struct stat status{};
-    if (created) {
-        status = opened.Status; // just made: an empty disk file
-    } else {
-        if (fstat(fd, &status) != 0) return refuse(HostErrorNumber(errno));
-        // A FIFO, a socket or a block device is no file of this system.
-        if (S_ISDIR(status.st_mode) || HostIsNoFile(status.st_mode)) return refuse(PlatformError::AccessDenied);
-        if (!S_ISREG(status.st_mode)) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    }
-    if (writing && !created && S_ISREG(status.st_mode)) {
-        // The read-only attribute binds every user, the superuser included.
-        if ((status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return refuse(PlatformError::AccessDenied);
-        // Another name of someone else's file is no way to write it.
-        if (status.st_nlink > 1 && status.st_uid != HostEffectiveUser()) return refuse(PlatformError::AccessDenied);
-        // A file the directory search cannot see is never silently replaced.
-        constexpr std::uint8_t unseen = FileAttribute::Hidden | FileAttribute::System;
-        if (truncate && (HostDosAttributes(fd, status) & unseen) != 0) return refuse(PlatformError::AccessDenied);
-    }
-    // Handles are 16-bit numbers, 0xFFFF meaning none.
-    if (fd >= 0xFFFF) return refuse(PlatformError::TooManyOpenFiles);
-    HostForgetWrites(fd);
-    if (truncate && !created && S_ISREG(status.st_mode) && status.st_size != 0) {
-        // A read-write handle may read the file at once: it must be empty.
-        const bool deferred = access == O_WRONLY && HostOweCut(fd, status.st_size);
-        if (!deferred && HostRetryOnInterrupt([&] { return ftruncate(fd, 0); }) != 0) {
-            return refuse(HostErrorNumber(errno));
-        }
-    }
-    if (created) HostNoteCreated(fd, opened.Path, status, opened.Named);
-    HostRememberHandle(fd, status);
-    Succeed(registers, static_cast<std::uintptr_t>(fd));
+    const HostOr<int> fd =
+        OpenHandle(reinterpret_cast<const char*>(registers.Edx), static_cast<std::uint32_t>(registers.Ecx));
+    if (fd.Failed()) return FailOpen(registers, fd.Error);
+    Succeed(registers, static_cast<std::uintptr_t>(fd.Value));
 }

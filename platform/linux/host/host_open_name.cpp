@@ -49,7 +49,7 @@ int WithOwnerWriteBit(int fd, struct stat& status)
 }
 
 // A new file without a name: it gets the name with its first bytes (see
-// host_write_state.cpp), so that no one ever sees it empty, and it is locked
+// host_handle_record.cpp), so that no one ever sees it empty, and it is locked
 // before anyone can see it at all. -1 with errno EOPNOTSUPP where the file
 // system cannot make unnamed files.
 int CreateUnnamed(const char* path, int access, int lock, struct stat& status)
@@ -145,17 +145,8 @@ bool UseStoredSpelling(char* path, std::size_t size)
     return true;
 }
 
-} // namespace
-
-uid_t HostEffectiveUser()
-{
-    static const uid_t user = geteuid();
-    return user;
-}
-
-bool HostMayFollowLink(const struct stat& link) { return link.st_uid == 0 || link.st_uid == HostEffectiveUser(); }
-
-bool HostOpenName(int flags, bool create, int lock, HostOpenedName& opened)
+// The whole search; false with errno set when it fails.
+bool OpenName(int flags, bool create, int lock, HostOpenedName& opened)
 {
     opened.Fd = -1;
     opened.Created = false;
@@ -208,4 +199,20 @@ bool HostOpenName(int flags, bool create, int lock, HostOpenedName& opened)
         if (errno != EEXIST) return false;
     }
     return false;
+}
+
+} // namespace
+
+uid_t HostEffectiveUser()
+{
+    static const uid_t user = geteuid();
+    return user;
+}
+
+bool HostMayFollowLink(const struct stat& link) { return link.st_uid == 0 || link.st_uid == HostEffectiveUser(); }
+
+HostOr<> HostOpenName(int flags, bool create, int lock, HostOpenedName& opened)
+{
+    if (OpenName(flags, create, lock, opened)) return {};
+    return HostFailure(errno, opened.Path);
 }

@@ -22,7 +22,9 @@ bool IsDiskFull(int error) { return error == ENOSPC || error == EDQUOT || error 
 void HostRead(Registers& registers)
 {
     void* buffer = reinterpret_cast<void*>(registers.Edx);
-    if (!HostSettleCut(HandleOf(registers))) return FailWith(registers, HostErrorNumber(errno));
+    if (const HostOr<> settled = HostSettleCut(HandleOf(registers)); settled.Failed()) {
+        return FailWith(registers, settled.Error);
+    }
     const ssize_t n = HostRetryOnInterrupt([&] { return read(HandleOf(registers), buffer, CountOf(registers)); });
     if (n < 0) return FailWith(registers, HostErrorNumber(errno));
     Succeed(registers, static_cast<std::uintptr_t>(n));
@@ -44,19 +46,18 @@ void HostWrite(Registers& registers)
     }
     // Once some bytes went, or when the disk is full, the write completes short.
     if (written.Count == 0 && written.Error != 0 && !IsDiskFull(written.Error)) {
-        HostNoteWrite(HandleOf(registers), count, 0);
+        static_cast<void>(HostNoteWrite(HandleOf(registers), count, 0)); // the write's own failure is the answer
         return FailWith(registers, HostErrorNumber(written.Error));
     }
-    if (const std::uint16_t refused = HostNoteWrite(HandleOf(registers), count, written.Count)) {
-        return FailWith(registers, refused);
+    if (const HostOr<> noted = HostNoteWrite(HandleOf(registers), count, written.Count); noted.Failed()) {
+        return FailWith(registers, noted.Error);
     }
     Succeed(registers, written.Count);
 }
 
 void HostClose(Registers& registers)
 {
-    HostFinishWrites(HandleOf(registers));
-    HostForgetHandle(HandleOf(registers));
+    HostCloseRecord(HandleOf(registers));
     if (close(HandleOf(registers)) != 0 && errno == EBADF) return FailWith(registers, PlatformError::InvalidHandle);
     Succeed(registers, 0);
 }
@@ -80,7 +81,9 @@ void HostSeek(Registers& registers)
     const std::uint8_t origin = LowByte(registers.Eax);
     if (origin > 2) return FailWith(registers, PlatformError::InvalidFunction);
     const auto offset = static_cast<std::int32_t>((LowWord(registers.Ecx) << 16) | LowWord(registers.Edx));
-    if (!HostSettleCut(HandleOf(registers))) return FailWith(registers, HostErrorNumber(errno));
+    if (const HostOr<> settled = HostSettleCut(HandleOf(registers)); settled.Failed()) {
+        return FailWith(registers, settled.Error);
+    }
     const off_t position = lseek(HandleOf(registers), offset, origins[origin]);
     if (position < 0) return FailWith(registers, HostErrorNumber(errno));
     const auto low = static_cast<std::uint32_t>(position);

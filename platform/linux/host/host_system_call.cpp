@@ -1,14 +1,15 @@
 // SPDX-License-Identifier: MIT
 // The emx system-call entry: one host function for each SystemFunction.
 #include "platform/linux/host/host_internal.h"
-#include "platform/linux/screen/screen_device.h"
+
+#include "platform/linux/exit_hook.h"
 
 #include <unistd.h>
 
 void HostExit(Registers& registers)
 {
-    // The terminal goes back to the user as it was found.
-    ReleaseScreenForExit();
+    // What was taken from the user goes back as it was found: the terminal.
+    RunExitHook();
     _exit(LowByte(registers.Eax));
 }
 
@@ -21,7 +22,7 @@ void HostSystemCall(Registers& registers)
         return Succeed(registers, 0);
     case SystemFunction::SetDataEnd: return HostSetDataEnd(registers);
     case SystemFunction::GrowDataArea: return HostGrowDataArea(registers);
-    case SystemFunction::MapLowMemory: return Succeed(registers, HostMapLowMemory());
+    case SystemFunction::MapLowMemory: return Succeed(registers, HostOtherParts.MapLowMemory());
     case SystemFunction::DeviceInformation: return HostDeviceInformation(registers);
     case SystemFunction::CloseHandle: return HostClose(registers);
     case SystemFunction::ReadHandle: return HostRead(registers);

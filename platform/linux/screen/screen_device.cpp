@@ -1,76 +1,61 @@
 // SPDX-License-Identifier: MIT
 // The screen's cell grid and the operations every service is made of. The
-// grid is always changed first; the device's back end then shows the change.
+// grid is always changed first; the back end the device was opened with
+// then shows the change.
 #include "platform/linux/screen/screen_device.h"
 
-#include <unistd.h>
+#include "platform/linux/exit_hook.h"
 
 ScreenDevice Screen;
 
-namespace {
-
-const ScreenBackEnd& BackEndOf(const ScreenDevice& screen)
+ScreenDevice& OpenScreen(const ScreenOpening& opening)
 {
-    return screen.Kind == ScreenKind::Terminal ? TerminalBackEnd : MemoryScreenBackEnd;
-}
-
-} // namespace
-
-void BlankCells(ScreenDevice& screen)
-{
-    for (std::uint16_t row = 0; row < screen.Rows; ++row) {
-        for (std::uint16_t column = 0; column < screen.Columns; ++column) {
-            CellAt(screen, row, column) = ScreenCell{' ', ScreenAttributeNormal};
-        }
-    }
-}
-
-ScreenDevice& OpenScreen()
-{
-    if (Screen.Kind == ScreenKind::Unopened && !OpenTerminalScreen(Screen)) {
-        UseMemoryScreen(ScreenRowsDefault, ScreenColumnsDefault);
+    if (Screen.BackEnd != nullptr) return Screen;
+    for (const ScreenBackEnd* backEnd : opening.BackEnds) {
+        if (!backEnd->Open(Screen, opening.Limits)) continue;
+        Screen.BackEnd = backEnd;
+        SetExitHook(ReleaseScreenForExit);
+        break;
     }
     return Screen;
 }
 
 void CloseScreen()
 {
-    if (Screen.Kind == ScreenKind::Terminal) {
-        ReleaseTerminalScreen(Screen);
-        close(Screen.Terminal);
-    }
-    Screen.Kind = ScreenKind::Unopened;
+    if (Screen.BackEnd != nullptr) Screen.BackEnd->Close(Screen);
+    Screen.BackEnd = nullptr;
     Screen.PendingCount = 0;
     Screen.QueuedKeyCount = 0;
 }
 
 void ReleaseScreenForExit()
 {
-    if (Screen.Kind == ScreenKind::Terminal) ReleaseTerminalScreen(Screen);
+    if (Screen.BackEnd != nullptr) Screen.BackEnd->Release(Screen);
 }
 
 void ScreenLearnCursor(std::uint16_t& row, std::uint16_t& column)
 {
-    ScreenDevice& screen = OpenScreen();
-    BackEndOf(screen).LearnCursor(screen);
+    ScreenDevice& screen = Screen;
+    if (screen.BackEnd == nullptr) return;
+    screen.BackEnd->LearnCursor(screen);
     row = screen.CursorRow;
     column = screen.CursorColumn;
 }
 
 void ScreenPlaceCursor(std::uint16_t row, std::uint16_t column)
 {
-    ScreenDevice& screen = OpenScreen();
-    if (row >= screen.Rows || column >= screen.Columns) return;
+    ScreenDevice& screen = Screen;
+    if (screen.BackEnd == nullptr || row >= screen.Rows || column >= screen.Columns) return;
     screen.CursorRow = row;
     screen.CursorColumn = column;
-    BackEndOf(screen).ShowCursor(screen);
+    screen.BackEnd->ShowCursor(screen);
 }
 
 void ScreenWriteRun(const std::uint8_t* text, std::size_t length, std::uint16_t row, std::uint16_t column,
                     std::uint8_t attribute)
 {
-    ScreenDevice& screen = OpenScreen();
-    if (row >= screen.Rows || column >= screen.Columns) return;
+    ScreenDevice& screen = Screen;
+    if (screen.BackEnd == nullptr || row >= screen.Rows || column >= screen.Columns) return;
     const std::size_t room = static_cast<std::size_t>(screen.Rows - row) * screen.Columns - column;
     const std::size_t count = length < room ? length : room;
     if (count == 0) return;
@@ -83,13 +68,14 @@ void ScreenWriteRun(const std::uint8_t* text, std::size_t length, std::uint16_t 
             ++r;
         }
     }
-    BackEndOf(screen).ShowCells(screen, row, column, count);
+    screen.BackEnd->ShowCells(screen, row, column, count);
 }
 
 void ScreenScrollUp(std::uint16_t top, std::uint16_t left, std::uint16_t bottom, std::uint16_t right,
                     std::uint16_t lines, ScreenCell fill)
 {
-    ScreenDevice& screen = OpenScreen();
+    ScreenDevice& screen = Screen;
+    if (screen.BackEnd == nullptr) return;
     if (bottom >= screen.Rows) bottom = static_cast<std::uint16_t>(screen.Rows - 1);
     if (right >= screen.Columns) right = static_cast<std::uint16_t>(screen.Columns - 1);
     if (lines == 0 || top > bottom || left > right) return;
@@ -102,11 +88,11 @@ void ScreenScrollUp(std::uint16_t top, std::uint16_t left, std::uint16_t bottom,
                 uncovered ? fill : CellAt(screen, static_cast<std::uint16_t>(row + lines), column);
         }
     }
-    BackEndOf(screen).ShowScroll(screen, top, left, bottom, right, lines, fill);
+    screen.BackEnd->ShowScroll(screen, top, left, bottom, right, lines, fill);
 }
 
 bool ScreenReadKey(ScreenKey& key, bool wait)
 {
-    ScreenDevice& screen = OpenScreen();
-    return BackEndOf(screen).ReadKey(screen, key, wait);
+    ScreenDevice& screen = Screen;
+    return screen.BackEnd != nullptr && screen.BackEnd->ReadKey(screen, key, wait);
 }

@@ -3,7 +3,7 @@
 // the PC keyboard would have reported it.
 #pragma once
 
-#include "platform/linux/screen/screen_device.h"
+#include "platform/linux/screen/screen_cells.h"
 
 #include <cstddef>
 #include <cstdint>

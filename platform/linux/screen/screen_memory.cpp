@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The in-memory screen: the cell grid is all there is, so showing a change
 // costs nothing. Keys come from a queue that tests fill.
-#include "platform/linux/screen/screen_device.h"
+#include "platform/linux/screen/screen_back_end.h"
 
 namespace {
 
+void LetGoOfNothing(ScreenDevice&) {}
 void LearnNothing(ScreenDevice&) {}
 void ShowNoCursor(ScreenDevice&) {}
 void ShowNoCells(ScreenDevice&, std::uint16_t, std::uint16_t, std::size_t) {}
@@ -32,9 +33,19 @@ std::uint16_t Clamp(std::uint16_t value, std::uint16_t limit)
     return value > limit ? limit : value;
 }
 
+// The PC's usual screen, whatever the services could describe.
+bool OpenUsualSize(ScreenDevice& screen, ScreenLimits)
+{
+    OpenMemoryScreen(screen, ScreenRowsDefault, ScreenColumnsDefault);
+    return true;
+}
+
 } // namespace
 
 const ScreenBackEnd MemoryScreenBackEnd = {
+    .Open = OpenUsualSize,
+    .Release = LetGoOfNothing,
+    .Close = LetGoOfNothing,
     .LearnCursor = LearnNothing,
     .ShowCursor = ShowNoCursor,
     .ShowCells = ShowNoCells,
@@ -42,18 +53,13 @@ const ScreenBackEnd MemoryScreenBackEnd = {
     .ReadKey = ReadQueuedKey,
 };
 
-void UseMemoryScreen(std::uint16_t rows, std::uint16_t columns)
+void OpenMemoryScreen(ScreenDevice& screen, std::uint16_t rows, std::uint16_t columns)
 {
-    CloseScreen();
-    Screen.Kind = ScreenKind::Memory;
-    Screen.Rows = Clamp(rows, BiosRowsMax);
-    Screen.Columns = Clamp(columns, BiosColumnsMax);
-    Screen.CursorRow = 0;
-    Screen.CursorColumn = 0;
-    BlankCells(Screen);
-}
-
-void QueueMemoryKey(ScreenKey key)
-{
-    if (Screen.QueuedKeyCount < QueuedKeysMax) Screen.QueuedKeys[Screen.QueuedKeyCount++] = key;
+    screen.Rows = Clamp(rows, BiosRowsMax);
+    screen.Columns = Clamp(columns, BiosColumnsMax);
+    screen.CursorRow = 0;
+    screen.CursorColumn = 0;
+    screen.PendingCount = 0;
+    screen.QueuedKeyCount = 0;
+    BlankCells(screen);
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The host's system-call entry on real files, devices and limits: results,
 // carry and the one numbering of failures.
+#include "platform/linux/exit_hook.h"
 #include "platform/linux/host/host_internal.h"
 #include "tests/support/test_support.h"
 #include "tests/support/without_unnamed_files.h"
@@ -65,6 +66,20 @@ Registers Call(std::uintptr_t eax, std::uintptr_t ebx, std::uintptr_t ecx, std::
 
 constexpr std::uint32_t Read = 0x10;
 constexpr std::uint32_t Write = 0x50011;
+
+// The exit gives back what another part took (the screen, the terminal)
+// through the hook that part set, before the process ends with AL.
+TEST(HostExitTest, RunsTheExitHookThenEndsWithTheCode)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            SetExitHook([] { std::fputs("given back", stderr); });
+            Call(FunctionRegister(SystemFunction::Exit) | 3);
+        },
+        ::testing::ExitedWithCode(3), "given back");
+    EXPECT_EXIT(Call(FunctionRegister(SystemFunction::Exit) | 4), ::testing::ExitedWithCode(4), "");
+}
 
 } // namespace
 

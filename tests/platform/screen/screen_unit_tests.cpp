@@ -2,7 +2,8 @@
 // The screen device's pieces in-process: the code page, key decoding, the
 // cursor report parser and the services on the in-memory screen.
 #include "tests/support/screen_text.h"
-#include "platform/linux/host/host_internal.h"
+#include "platform/linux/exit_hook.h"
+#include "platform/linux/screen/services/screen_services.h"
 #include "platform/linux/screen/screen_code_page.h"
 #include "platform/linux/screen/screen_device.h"
 #include "platform/linux/screen/screen_keys.h"
@@ -282,6 +283,64 @@ TEST_F(MemoryScreenTest, KeyboardServicesGiveQueuedKeysThenEnter)
     EXPECT_EQ(key.Status, 0);
     HostKbdCharIn(&key, 0, 0); // waiting, no key: Enter
     EXPECT_EQ(key.Character, 13);
+}
+
+// Back ends that count what the device asks of them: one that is not
+// there, and one that opens as large as it may.
+struct BackEndCalls {
+    int Opens = 0;
+    int Releases = 0;
+    int Closes = 0;
+    ScreenLimits Limits{0, 0};
+};
+BackEndCalls Absent;
+BackEndCalls Present;
+
+ScreenBackEnd CountingBackEnd(bool there)
+{
+    ScreenBackEnd backEnd = MemoryScreenBackEnd;
+    if (there) {
+        backEnd.Open = [](ScreenDevice& screen, ScreenLimits limits) {
+            ++Present.Opens;
+            Present.Limits = limits;
+            OpenMemoryScreen(screen, 3, 4);
+            return true;
+        };
+        backEnd.Release = [](ScreenDevice&) { ++Present.Releases; };
+        backEnd.Close = [](ScreenDevice&) { ++Present.Closes; };
+    } else {
+        backEnd.Open = [](ScreenDevice&, ScreenLimits) {
+            ++Absent.Opens;
+            return false;
+        };
+        backEnd.Release = [](ScreenDevice&) { ++Absent.Releases; };
+    }
+    return backEnd;
+}
+
+TEST(ScreenOpeningTest, FirstBackEndThereIsOpenedWithTheLimitsAndGivesBackAtExit)
+{
+    static const ScreenBackEnd absent = CountingBackEnd(false);
+    static const ScreenBackEnd present = CountingBackEnd(true);
+    static const ScreenBackEnd* const backEnds[] = {&absent, &present, &MemoryScreenBackEnd};
+    CloseScreen();
+    ScreenDevice& screen = OpenScreen(ScreenOpening{backEnds, ScreenLimits{300, 500}});
+    EXPECT_EQ(screen.BackEnd, &present);
+    EXPECT_EQ(Absent.Opens, 1);
+    EXPECT_EQ(Present.Opens, 1);
+    EXPECT_EQ(Present.Limits.RowsMax, 300);
+    EXPECT_EQ(Present.Limits.ColumnsMax, 500);
+    EXPECT_EQ(screen.Rows, 3);
+    OpenScreen(ScreenOpening{backEnds, ScreenLimits{300, 500}}); // open already: nothing more
+    EXPECT_EQ(Present.Opens, 1);
+    RunExitHook(); // what the host's exit runs
+    EXPECT_EQ(Present.Releases, 1);
+    EXPECT_EQ(Absent.Releases, 0);
+    CloseScreen();
+    EXPECT_EQ(Present.Closes, 1);
+    EXPECT_EQ(Screen.BackEnd, nullptr);
+    RunExitHook(); // nothing open: nothing to give back
+    EXPECT_EQ(Present.Releases, 1);
 }
 
 } // namespace

@@ -27,7 +27,7 @@ void HostFindFirst(Registers& registers)
 
     HostFindMatch match;
     bool wildcards = false;
-    const std::uint16_t error = HostFindFirstMatch(pattern, LowByte(registers.Ecx), 0, match, wildcards);
+    const std::uint16_t error = HostFindFirstMatch(pattern, LowByte(registers.Ecx), 0, match, wildcards).Error;
     // DOS answers "file not found" for a plain name and "no more files" for
     // a pattern that matched nothing.
     if (error == PlatformError::NoMoreFiles && !wildcards) return FailWith(registers, PlatformError::FileNotFound);

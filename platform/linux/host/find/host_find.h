@@ -24,12 +24,12 @@ struct HostFindMatch {
 // Finds the first entry that matches `pattern` (a platform name, '\'
 // or '/' separators) and the filter: an entry with the hidden, system or
 // directory bit comes only when `mayHave` holds that bit, and it must carry
-// every bit of `mustHave`. Answers 0 and the match, 18 when nothing matches
+// every bit of `mustHave`. Fills in the match, or fails: 18 when nothing matches
 // (a missing file included), or the platform's number: 3 when the directory
 // part does not exist, 206 for a name too long for a host path, ...
 // `wildcards` tells whether the name part held '*' or '?'.
-std::uint16_t HostFindFirstMatch(const char* pattern, std::uint8_t mayHave, std::uint8_t mustHave,
-                                 HostFindMatch& match, bool& wildcards);
+HostOr<> HostFindFirstMatch(const char* pattern, std::uint8_t mayHave, std::uint8_t mustHave, HostFindMatch& match,
+                            bool& wildcards);
 
 // Whether `name` matches the DOS pattern: '*' stands for any run of
 // characters, '?' for one character or for none at the end of the name or

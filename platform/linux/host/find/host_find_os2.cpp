@@ -63,10 +63,9 @@ std::uint32_t HostDosFindFirst(const char* pattern, std::uint32_t* handle, std::
     const auto mustHave = static_cast<std::uint8_t>((attribute >> 8) & 0xFF);
     HostFindMatch match;
     bool wildcards = false;
-    const std::uint16_t error = HostFindFirstMatch(pattern, mayHave, mustHave, match, wildcards);
-    if (error != 0) {
+    if (const HostOr<> found = HostFindFirstMatch(pattern, mayHave, mustHave, match, wildcards); found.Failed()) {
         *count = 0;
-        return error;
+        return found.Error;
     }
     if (bufferSize < FindEntryOffset::Name + match.NameLength) {
         *count = 0;

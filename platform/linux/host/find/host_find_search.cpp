@@ -52,10 +52,18 @@ void Describe(const char* name, std::size_t length, std::uint8_t attribute, cons
 
 // Missing directories on the way are "path not found"; a missing file is
 // simply no match.
-std::uint16_t LookupFailure(int error, const char* path)
+HostError LookupFailure(int error, const char* path)
 {
     const std::uint16_t number = HostErrorNumber(error, path);
-    return number == PlatformError::FileNotFound ? PlatformError::NoMoreFiles : number;
+    return HostError{number == PlatformError::FileNotFound ? PlatformError::NoMoreFiles : number};
+}
+
+// A directory that cannot be looked at: missing on the way is "path not
+// found", any other failure as errno tells.
+HostError DirectoryFailure(int error)
+{
+    if (error == ENOENT || error == ENOTDIR) return HostError{PlatformError::PathNotFound};
+    return HostFailure(error);
 }
 
 // What a name shows the search: the entry itself, or what a link of the
@@ -76,7 +84,7 @@ int Examine(int directory, const char* name, struct stat& status)
 // One look and the attribute query, no descriptor: a plain name is found
 // even when every handle is taken. A name missing in its exact spelling is
 // found in any case (the lowest spelling of several), as DOS finds it.
-std::uint16_t LookUp(char* path, char* name, std::size_t nameLength, const char* directory, std::uint8_t mayHave,
+HostOr<> LookUp(char* path, char* name, std::size_t nameLength, const char* directory, std::uint8_t mayHave,
                      std::uint8_t mustHave, HostFindMatch& match)
 {
     struct stat status;
@@ -91,32 +99,31 @@ std::uint16_t LookUp(char* path, char* name, std::size_t nameLength, const char*
         }
     }
     if (shown < 0) return LookupFailure(errno, path);
-    if (shown == 0) return PlatformError::NoMoreFiles;
-    if (nameLength > 255) return PlatformError::FilenameExceedsRange;
+    if (shown == 0) return HostError{PlatformError::NoMoreFiles};
+    if (nameLength > 255) return HostError{PlatformError::FilenameExceedsRange};
     const std::uint8_t attribute = HostDosAttributesOfPath(path, status);
-    if (!Admitted(attribute, mayHave, mustHave)) return PlatformError::NoMoreFiles;
+    if (!Admitted(attribute, mayHave, mustHave)) return HostError{PlatformError::NoMoreFiles};
     Describe(name, nameLength, attribute, status, match);
-    return 0;
+    return {};
 }
 
-std::uint16_t Scan(const char* directory, const char* pattern, std::size_t patternLength, std::uint8_t mayHave,
+HostOr<> Scan(const char* directory, const char* pattern, std::size_t patternLength, std::uint8_t mayHave,
                    std::uint8_t mustHave, HostFindMatch& match)
 {
     DIR* stream = opendir(directory);
     if (stream == nullptr) {
-        const int error = errno;
-        return error == ENOENT || error == ENOTDIR ? PlatformError::PathNotFound : HostErrorNumber(error);
+        return DirectoryFailure(errno);
     }
     const std::size_t directoryLength = std::strlen(directory);
     char path[PATH_MAX + 257];
     std::memcpy(path, directory, directoryLength);
     path[directoryLength] = '/';
-    std::uint16_t answer = PlatformError::NoMoreFiles;
+    HostOr<> answer = HostError{PlatformError::NoMoreFiles};
     for (;;) {
         errno = 0;
         const dirent* entry = readdir(stream);
         if (entry == nullptr) {
-            if (errno != 0) answer = HostErrorNumber(errno);
+            if (errno != 0) answer = HostFailure(errno);
             break;
         }
         const std::size_t nameLength = std::strlen(entry->d_name);
@@ -129,7 +136,7 @@ std::uint16_t Scan(const char* directory, const char* pattern, std::size_t patte
         const std::uint8_t attribute = HostDosAttributesOfPath(path, status);
         if (!Admitted(attribute, mayHave, mustHave)) continue;
         Describe(entry->d_name, nameLength, attribute, status, match);
-        answer = 0;
+        answer = {};
         break;
     }
     closedir(stream);
@@ -138,30 +145,29 @@ std::uint16_t Scan(const char* directory, const char* pattern, std::size_t patte
 
 // A pattern with nothing after its last separator names no file; it only
 // tells whether the directory is there.
-std::uint16_t EmptyName(const char* directory)
+HostOr<> EmptyName(const char* directory)
 {
     struct stat status;
     if (stat(directory, &status) != 0) {
-        const int error = errno;
-        return error == ENOENT || error == ENOTDIR ? PlatformError::PathNotFound : HostErrorNumber(error);
+        return DirectoryFailure(errno);
     }
-    return S_ISDIR(status.st_mode) ? PlatformError::NoMoreFiles : PlatformError::PathNotFound;
+    return HostError{S_ISDIR(status.st_mode) ? PlatformError::NoMoreFiles : PlatformError::PathNotFound};
 }
 
 } // namespace
 
-std::uint16_t HostFindFirstMatch(const char* pattern, std::uint8_t mayHave, std::uint8_t mustHave,
+HostOr<> HostFindFirstMatch(const char* pattern, std::uint8_t mayHave, std::uint8_t mustHave,
                                  HostFindMatch& match, bool& wildcards)
 {
     wildcards = false;
     char path[PATH_MAX];
-    if (!HostPathFromName(pattern, path, sizeof path)) return PlatformError::FilenameExceedsRange;
-    if (path[0] == '\0') return PlatformError::NoMoreFiles;
+    if (const HostOr<> converted = HostPathFromName(pattern, path, sizeof path); converted.Failed()) return converted;
+    if (path[0] == '\0') return HostError{PlatformError::NoMoreFiles};
 
     char* name = HostNamePart(path);
     const std::size_t nameLength = std::strlen(name);
     // DOS has no wildcards in directory names.
-    if (HasWildcards(path, static_cast<std::size_t>(name - path))) return PlatformError::PathNotFound;
+    if (HasWildcards(path, static_cast<std::size_t>(name - path))) return HostError{PlatformError::PathNotFound};
     wildcards = HasWildcards(name, nameLength);
 
     char directory[PATH_MAX];

@@ -3,8 +3,9 @@
 // BIOS data area with the screen's shape and the timer tick count. The
 // count is advanced by a timer signal about 18.2 times a second, as the
 // PC's timer interrupt does, from the first mapping to the end of the run.
+#include "platform/linux/screen/services/screen_services.h"
+
 #include "platform/linux/host_helpers.h"
-#include "platform/linux/host/host_internal.h"
 #include "platform/linux/screen/screen_device.h"
 
 #include <csignal>
@@ -82,7 +83,7 @@ std::uintptr_t HostMapLowMemory()
     static bool mapped = false;
     if (!mapped) {
         mapped = true;
-        const ScreenDevice& screen = OpenScreen();
+        const ScreenDevice& screen = OpenServicesScreen();
         const bool wide = screen.Columns >= 80;
         LowBytes()[VideoModeOffset] = wide ? 3 : 1;
         PutLittle16(LowBytes() + ColumnsOffset, wide ? 80 : 40);

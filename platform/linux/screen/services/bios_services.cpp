@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The BIOS video (interrupt 10h) and keyboard (interrupt 16h) services of
 // the DOS and DPMI personalities, on the same screen as the OS/2 services.
-#include "platform/linux/host/host_internal.h"
+#include "platform/linux/screen/services/screen_services.h"
+
 #include "platform/linux/screen/screen_device.h"
 #include "platform/linux/screen/screen_keys.h"
 
@@ -18,7 +19,7 @@ std::uint8_t Column(const Registers& r) { return LowByte(r.Edx); }
 
 void GetVideoMode(Registers& r)
 {
-    const ScreenDevice& screen = OpenScreen();
+    const ScreenDevice& screen = OpenServicesScreen();
     const bool wide = screen.Columns >= 80;
     r.Eax = WithLowByte(r.Eax, wide ? VideoMode80 : VideoMode40);
     r.Eax = WithHighByte(r.Eax, wide ? 80 : 40);
@@ -29,6 +30,7 @@ void GetCursor(Registers& r)
 {
     std::uint16_t row = 0;
     std::uint16_t column = 0;
+    OpenServicesScreen();
     ScreenLearnCursor(row, column);
     r.Edx = WithHighByte(r.Edx, static_cast<std::uint8_t>(row));
     r.Edx = WithLowByte(r.Edx, static_cast<std::uint8_t>(column));
@@ -45,17 +47,24 @@ void ScrollUp(Registers& r)
     const std::uint16_t right = Column(r);
     const std::uint8_t lines = LowByte(r.Eax);
     const std::uint16_t count = lines == 0 ? ScreenRowsMax : lines;
+    OpenServicesScreen();
     ScreenScrollUp(top, left, bottom, right, count, ScreenCell{' ', HighByte(r.Ebx)});
 }
 
 // AL write mode: 0 and 1 write CX characters at EBP in attribute BL at
 // DH/DL, 1 moving the cursor after them. Modes 2 and 3 (character and
 // attribute pairs) have no use here and do nothing.
+void SetCursor(const Registers& r)
+{
+    OpenServicesScreen();
+    ScreenPlaceCursor(Row(r), Column(r));
+}
+
 void WriteString(Registers& r)
 {
     const std::uint8_t mode = LowByte(r.Eax);
     if (mode > 1) return;
-    const ScreenDevice& screen = OpenScreen();
+    const ScreenDevice& screen = OpenServicesScreen();
     const std::uint16_t row = Row(r);
     const std::uint16_t column = Column(r);
     if (row >= screen.Rows || column >= screen.Columns) return;
@@ -75,7 +84,7 @@ void WriteString(Registers& r)
 void HostVideoInterrupt(Registers& r)
 {
     switch (static_cast<VideoFunction>(HighByte(r.Eax))) {
-    case VideoFunction::SetCursorPosition: return ScreenPlaceCursor(Row(r), Column(r));
+    case VideoFunction::SetCursorPosition: return SetCursor(r);
     case VideoFunction::GetCursorPosition: return GetCursor(r);
     case VideoFunction::ScrollUp: return ScrollUp(r);
     case VideoFunction::GetVideoMode: return GetVideoMode(r);
@@ -92,6 +101,7 @@ void HostKeyboardInterrupt(Registers& r)
     const auto function = static_cast<KeyboardFunction>(HighByte(r.Eax));
     if (function != KeyboardFunction::ReadKey && function != KeyboardFunction::ReadEnhancedKey) return;
     ScreenKey key{0, 0};
+    OpenServicesScreen();
     if (!ScreenReadKey(key, true)) key = EnterKey;
     if (function == KeyboardFunction::ReadKey && key.Character == GreyKeyCharacter && key.ScanCode != 0) key.Character = 0;
     r.Eax = WithLowWord(r.Eax, static_cast<std::uint16_t>((key.ScanCode << 8) | key.Character));

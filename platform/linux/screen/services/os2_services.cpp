@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-// The OS/2 video and keyboard services and DosSleep, on the one screen.
-#include "platform/linux/host_helpers.h"
-#include "platform/linux/host/host_internal.h"
+// The OS/2 video and keyboard services, on the one screen.
+#include "platform/linux/screen/services/screen_services.h"
+
 #include "platform/linux/screen/screen_device.h"
 
-#include <ctime>
+#include <cstddef>
 
 namespace {
 
@@ -34,7 +34,7 @@ std::uint16_t HostVioGetMode(VioModeInfo* mode, std::uint16_t vio)
 {
     if (vio != 0) return VioError::InvalidHandle;
     if (mode == nullptr || mode->Length < offsetof(VioModeInfo, HorizontalResolution)) return VioError::InvalidLength;
-    const ScreenDevice& screen = OpenScreen();
+    const ScreenDevice& screen = OpenServicesScreen();
     mode->Type = 1;    // text, colour
     mode->Colours = 4; // 2^4 colours
     mode->Columns = screen.Columns;
@@ -51,6 +51,7 @@ std::uint16_t HostVioGetCurPos(std::uint16_t* row, std::uint16_t* column, std::u
     if (vio != 0) return VioError::InvalidHandle;
     std::uint16_t r = 0;
     std::uint16_t c = 0;
+    OpenServicesScreen();
     ScreenLearnCursor(r, c);
     *row = r;
     *column = c;
@@ -60,7 +61,7 @@ std::uint16_t HostVioGetCurPos(std::uint16_t* row, std::uint16_t* column, std::u
 std::uint16_t HostVioSetCurPos(std::uint16_t row, std::uint16_t column, std::uint16_t vio)
 {
     if (vio != 0) return VioError::InvalidHandle;
-    if (const std::uint16_t error = CheckPosition(OpenScreen(), row, column); error != 0) return error;
+    if (const std::uint16_t error = CheckPosition(OpenServicesScreen(), row, column); error != 0) return error;
     ScreenPlaceCursor(row, column);
     return 0;
 }
@@ -69,7 +70,7 @@ std::uint16_t HostVioScrollUp(std::uint16_t top, std::uint16_t left, std::uint16
                               std::uint16_t lines, const std::uint8_t* cell, std::uint16_t vio)
 {
     if (vio != 0) return VioError::InvalidHandle;
-    const ScreenDevice& screen = OpenScreen();
+    const ScreenDevice& screen = OpenServicesScreen();
     if (top >= screen.Rows || top > bottom) return VioError::InvalidRow;
     if (left >= screen.Columns || left > right) return VioError::InvalidColumn;
     ScreenScrollUp(top, left, bottom, right, lines, ScreenCell{cell[0], cell[1]});
@@ -80,7 +81,7 @@ std::uint16_t HostVioWrtCharStrAtt(const char* text, std::uint16_t length, std::
                                    std::uint16_t column, const std::uint8_t* attribute, std::uint16_t vio)
 {
     if (vio != 0) return VioError::InvalidHandle;
-    if (const std::uint16_t error = CheckPosition(OpenScreen(), row, column); error != 0) return error;
+    if (const std::uint16_t error = CheckPosition(OpenServicesScreen(), row, column); error != 0) return error;
     ScreenWriteRun(reinterpret_cast<const std::uint8_t*>(text), length, row, column, *attribute);
     return 0;
 }
@@ -89,6 +90,7 @@ std::uint16_t HostKbdCharIn(KeyInfo* key, std::uint16_t wait, std::uint16_t kbd)
 {
     if (kbd != 0) return KbdInvalidHandle;
     ScreenKey got{0, 0};
+    OpenServicesScreen();
     bool have = ScreenReadKey(got, wait == KbdWait);
     if (!have && wait == KbdWait) {
         // The keyboard went away: Enter ends whatever line was being read.
@@ -101,13 +103,5 @@ std::uint16_t HostKbdCharIn(KeyInfo* key, std::uint16_t wait, std::uint16_t kbd)
         key->ScanCode = got.ScanCode;
         key->Status = KeyFinal;
     }
-    return 0;
-}
-
-std::uint32_t HostDosSleep(std::uint32_t milliseconds)
-{
-    // What is left of the sleep after an interruption is slept too.
-    timespec left{static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1000000L};
-    HostRetryOnInterrupt([&] { return nanosleep(&left, &left); });
     return 0;
 }

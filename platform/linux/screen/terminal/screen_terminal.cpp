@@ -5,7 +5,6 @@
 // program writes reaches the terminal as anything but a glyph.
 #include "platform/linux/screen/terminal/screen_terminal.h"
 
-#include "platform/linux/host/host_internal.h"
 #include "platform/linux/screen/terminal/screen_terminal_output.h"
 
 #include <cerrno>
@@ -205,17 +204,7 @@ bool TermTakesEscapes()
     return term != nullptr && term[0] != '\0' && std::strcmp(term, "dumb") != 0;
 }
 
-} // namespace
-
-const ScreenBackEnd TerminalBackEnd = {
-    .LearnCursor = LearnNothingMore,
-    .ShowCursor = ShowTerminalCursor,
-    .ShowCells = ShowTerminalCells,
-    .ShowScroll = ShowTerminalScroll,
-    .ReadKey = ReadTerminalKey,
-};
-
-bool OpenTerminalScreen(ScreenDevice& screen)
+bool OpenTerminalScreen(ScreenDevice& screen, ScreenLimits limits)
 {
     // The handle does not block: no read of it waits, whatever another
     // process makes of the terminal's mode.
@@ -223,13 +212,10 @@ bool OpenTerminalScreen(ScreenDevice& screen)
     if (terminal < 0) return false;
     winsize size{};
     if (ioctl(terminal, TIOCGWINSZ, &size) != 0) size = winsize{};
-    // The OS/2 services count rows and columns in 16 bits; the BIOS in bytes.
-    const bool os2 = HostIsOs2();
-    screen.Kind = ScreenKind::Terminal;
     screen.Terminal = terminal;
     screen.PendingCount = 0;
-    screen.Rows = Fit(size.ws_row, ScreenRowsDefault, os2 ? ScreenRowsMax : BiosRowsMax);
-    screen.Columns = Fit(size.ws_col, ScreenColumnsDefault, os2 ? ScreenColumnsMax : BiosColumnsMax);
+    screen.Rows = Fit(size.ws_row, ScreenRowsDefault, limits.RowsMax);
+    screen.Columns = Fit(size.ws_col, ScreenColumnsDefault, limits.ColumnsMax);
     screen.Escapes = TermTakesEscapes();
     screen.Muted = tcgetpgrp(terminal) != getpgrp() && TerminalStopsBackgroundWrites(terminal);
     // Until the terminal tells otherwise, the cursor the services see is
@@ -244,13 +230,6 @@ bool OpenTerminalScreen(ScreenDevice& screen)
     return true;
 }
 
-void KeepPendingInput(ScreenDevice& screen, const std::uint8_t* bytes, std::size_t count)
-{
-    for (std::size_t i = 0; i < count && screen.PendingCount < PendingInputBytes; ++i) {
-        screen.Pending[screen.PendingCount++] = bytes[i];
-    }
-}
-
 void ReleaseTerminalScreen(ScreenDevice& screen)
 {
     sigset_t previous;
@@ -260,3 +239,22 @@ void ReleaseTerminalScreen(ScreenDevice& screen)
     ForgetTerminalHold();
     RestoreSignalMask(previous);
 }
+
+void CloseTerminalScreen(ScreenDevice& screen)
+{
+    ReleaseTerminalScreen(screen);
+    close(screen.Terminal);
+}
+
+} // namespace
+
+const ScreenBackEnd TerminalBackEnd = {
+    .Open = OpenTerminalScreen,
+    .Release = ReleaseTerminalScreen,
+    .Close = CloseTerminalScreen,
+    .LearnCursor = LearnNothingMore,
+    .ShowCursor = ShowTerminalCursor,
+    .ShowCells = ShowTerminalCells,
+    .ShowScroll = ShowTerminalScroll,
+    .ReadKey = ReadTerminalKey,
+};

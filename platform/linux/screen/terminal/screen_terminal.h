@@ -2,7 +2,7 @@
 // Pieces of the terminal back end that its files share.
 #pragma once
 
-#include "platform/linux/screen/screen_device.h"
+#include "platform/linux/screen/screen_back_end.h"
 
 #include <csignal>
 #include <ctime>
@@ -49,16 +49,13 @@ void KeepForGivingBack(const std::uint8_t* bytes, std::size_t count);
 void GiveTerminalBack(ScreenDevice& screen);
 void ForgetTerminalHold();
 
-// Keeps bytes the terminal sent for the keyboard, as many as there is room for.
-void KeepPendingInput(ScreenDevice& screen, const std::uint8_t* bytes, std::size_t count);
-
 // Asks the terminal where its cursor is, once, when it is opened: sets
 // CursorKnown, or leaves the device drawing relatively.
 void AskTerminalCursor(ScreenDevice& screen);                        // screen_terminal_cursor.cpp
 bool ReadTerminalKey(ScreenDevice& screen, ScreenKey& key, bool wait); // screen_terminal_keyboard.cpp
 
 // Where a cursor position report, ESC [ row ; column R, lies in bytes read
-// from the terminal.
+// from the terminal (screen_terminal_report.cpp).
 struct CursorReport {
     bool Found;          // Start to End hold a whole report
     std::size_t Start;   // Found: its first byte; else the first byte of a

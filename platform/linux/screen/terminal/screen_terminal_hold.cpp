@@ -142,6 +142,14 @@ void TakeOwedAnswers()
     KeepForGivingBack(got, count);
 }
 
+// Keeps bytes the terminal sent for the keyboard, as many as there is room for.
+void KeepPendingInput(ScreenDevice& screen, const std::uint8_t* bytes, std::size_t count)
+{
+    for (std::size_t i = 0; i < count && screen.PendingCount < PendingInputBytes; ++i) {
+        screen.Pending[screen.PendingCount++] = bytes[i];
+    }
+}
+
 // Bytes go back into the terminal's input where the kernel allows it;
 // where it does not, the rest stays with this program's keyboard.
 void PutBytesBack(ScreenDevice* screen)

@@ -1,0 +1,206 @@
+// SPDX-License-Identifier: MIT
+// One record for each handle the host opened: its kind, which does not
+// change while it is open, so that the device query of a freshly opened
+// file needs no second look at it; the cut that emptying it at the open
+// would have made; and the name of a file the handle made, given only once
+// the file holds its first bytes. The open, write, settle and close steps
+// of a handle are all here.
+//
+// Emptying a file when it is opened leaves it empty until the close writes
+// it again: a run that is killed, or whose write is refused, loses what the
+// file held. So the open keeps the old bytes, the writes overwrite them from
+// the start, and only the close cuts off what is left of them.
+#include "platform/linux/host_helpers.h"
+#include "platform/linux/host/host_internal.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// The name of a file a handle created, kept only while such a handle is
+// open. A handle that finds no room gets its name at once and is never
+// removed. The names lie apart from the small records, so that looking for
+// a handle's record touches no more memory than the records take.
+struct FreshName {
+    bool InUse = false;
+    bool Named = false;
+    bool Abandoned = false; // unnamed, and never to be named
+    dev_t Device = 0;
+    ino_t Inode = 0;
+    char* Path = nullptr;
+};
+constexpr int FreshRoom = 4;
+constexpr std::size_t FreshPathRoom = 4096;
+char FreshPaths[FreshRoom][FreshPathRoom];
+FreshName FreshNames[FreshRoom] = {{.Path = FreshPaths[0]}, {.Path = FreshPaths[1]}, {.Path = FreshPaths[2]},
+                                   {.Path = FreshPaths[3]}};
+
+// What the writes on a handle owe its file.
+struct HandleWrites {
+    bool CutOwed = false;
+    bool WriteFailed = false; // a write on the handle failed or came short
+    bool Written = false;     // a write of at least one byte was made
+    bool FirstWriteFailed = false;
+    off_t OldSize = 0;
+    off_t End = 0;               // the end of what was written, from the start of the file
+    FreshName* Fresh = nullptr;  // the handle created the file: its name
+};
+
+struct HandleRecord {
+    HandleKind Kind = HandleKind::Unknown;
+    HandleWrites Writes;
+};
+
+constexpr int RecordedHandles = 256;
+HandleRecord Records[RecordedHandles];
+
+// The one place that finds a handle's record: a handle beyond the table
+// has none, and is treated as one the host knows nothing of.
+HandleRecord* RecordOf(int fd) { return fd >= 0 && fd < RecordedHandles ? &Records[fd] : nullptr; }
+
+FreshName* FreeFreshName()
+{
+    for (FreshName& entry : FreshNames) {
+        if (!entry.InUse) return &entry;
+    }
+    return nullptr;
+}
+
+bool Cut(int fd, off_t length)
+{
+    return HostRetryOnInterrupt([&] { return ftruncate(fd, length); }) == 0;
+}
+
+bool Link(int fd, const char* path)
+{
+    if (linkat(fd, "", AT_FDCWD, path, AT_EMPTY_PATH) == 0) return true;
+    if (errno != ENOENT && errno != EPERM) return false;
+    // Without the right to link by handle, through the handle's name.
+    char self[64];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+    return linkat(AT_FDCWD, self, AT_FDCWD, path, AT_SYMLINK_FOLLOW) == 0;
+}
+
+// Only while the name still refers to the very file the handle made: a name
+// that someone replaced in the meantime is theirs.
+void RemoveFreshName(FreshName& entry)
+{
+    struct stat named;
+    if (fstatat(AT_FDCWD, entry.Path, &named, AT_SYMLINK_NOFOLLOW) != 0) return;
+    if (named.st_dev != entry.Device || named.st_ino != entry.Inode) return;
+    unlink(entry.Path);
+}
+
+// A file whose first bytes could not all be written never gets its name:
+// the next opener finds no file rather than an empty or partial one.
+HostOr<> NameAfterFirstWrite(int fd, FreshName& entry, bool failed)
+{
+    if (entry.Named) return {};
+    if (failed) {
+        entry.Abandoned = true;
+        return {};
+    }
+    if (Link(fd, entry.Path)) {
+        entry.Named = true;
+        return {};
+    }
+    entry.Abandoned = true;
+    return HostError{errno == EEXIST ? PlatformError::SharingViolation : HostErrorNumber(errno)};
+}
+
+} // namespace
+
+void HostOpenRecord(int fd)
+{
+    HandleRecord* record = RecordOf(fd);
+    if (record == nullptr) return;
+    if (record->Writes.Fresh != nullptr) record->Writes.Fresh->InUse = false;
+    record->Writes = HandleWrites{};
+}
+
+bool HostOweCut(int fd, off_t size)
+{
+    HandleRecord* record = RecordOf(fd);
+    if (record == nullptr) return false;
+    record->Writes.CutOwed = true;
+    record->Writes.OldSize = size;
+    return true;
+}
+
+void HostNoteCreated(int fd, const char* path, const struct stat& status, bool named)
+{
+    HandleRecord* record = RecordOf(fd);
+    FreshName* entry = record != nullptr && std::strlen(path) < FreshPathRoom ? FreeFreshName() : nullptr;
+    if (entry == nullptr) {
+        if (!named) Link(fd, path); // nowhere to keep the name until later
+        return;
+    }
+    entry->InUse = true;
+    entry->Device = status.st_dev;
+    entry->Inode = status.st_ino;
+    entry->Named = named;
+    entry->Abandoned = false;
+    std::strcpy(entry->Path, path);
+    record->Writes.Fresh = entry;
+}
+
+void HostNoteKind(int fd, const struct stat& status)
+{
+    HandleRecord* record = RecordOf(fd);
+    if (record == nullptr) return;
+    record->Kind = S_ISREG(status.st_mode) ? HandleKind::Disk
+                   : S_ISCHR(status.st_mode) ? HandleKind::Device
+                                             : HandleKind::Other;
+}
+
+HandleKind HostKnownKind(int fd)
+{
+    const HandleRecord* record = RecordOf(fd);
+    return record != nullptr ? record->Kind : HandleKind::Unknown;
+}
+
+HostOr<> HostNoteWrite(int fd, std::size_t asked, std::size_t written)
+{
+    HandleRecord* record = RecordOf(fd);
+    if (record == nullptr) return {};
+    HandleWrites& writes = record->Writes;
+    const bool failed = written < asked;
+    if (failed) writes.WriteFailed = true;
+    writes.End += static_cast<off_t>(written);
+    if (asked == 0 || writes.Written) return {};
+    writes.Written = true;
+    writes.FirstWriteFailed = failed;
+    if (writes.Fresh == nullptr) return {};
+    return NameAfterFirstWrite(fd, *writes.Fresh, failed);
+}
+
+HostOr<> HostSettleCut(int fd)
+{
+    HandleRecord* record = RecordOf(fd);
+    if (record == nullptr || !record->Writes.CutOwed) return {};
+    HandleWrites& writes = record->Writes;
+    writes.CutOwed = false;
+    if (writes.End >= writes.OldSize || Cut(fd, writes.End)) return {};
+    return HostError{HostErrorNumber(errno)};
+}
+
+void HostCloseRecord(int fd)
+{
+    HandleRecord* record = RecordOf(fd);
+    if (record == nullptr) return;
+    HandleWrites& writes = record->Writes;
+    // After a failed write the file keeps what the writes left and the old
+    // bytes behind them: for a count, the old count whole.
+    if (writes.CutOwed && !writes.WriteFailed && writes.End < writes.OldSize) Cut(fd, writes.End);
+    if (FreshName* entry = writes.Fresh) {
+        // Closed without a byte written: an empty file, as asked for.
+        if (!entry->Named && !entry->Abandoned) Link(fd, entry->Path);
+        if (entry->Named && writes.FirstWriteFailed) RemoveFreshName(*entry);
+        entry->InUse = false;
+    }
+    *record = HandleRecord{};
+}

@@ -1,0 +1,22 @@
+// SPDX-License-Identifier: MIT
+// How the services open the screen: the terminal first, the in-memory
+// screen when there is none, sized by what this build's services count in.
+#include "platform/linux/screen/services/screen_services.h"
+
+#include "platform/linux/personality.h"
+#include "platform/linux/screen/screen_device.h"
+
+namespace {
+
+constexpr const ScreenBackEnd* TerminalThenMemory[] = {&TerminalBackEnd, &MemoryScreenBackEnd};
+
+// The OS/2 services count rows and columns in 16 bits; the BIOS in bytes.
+constexpr ScreenLimits Os2Limits{ScreenRowsMax, ScreenColumnsMax};
+constexpr ScreenLimits BiosLimits{BiosRowsMax, BiosColumnsMax};
+
+} // namespace
+
+ScreenDevice& OpenServicesScreen()
+{
+    return OpenScreen(ScreenOpening{TerminalThenMemory, HostIsOs2() ? Os2Limits : BiosLimits});
+}
