@@ -99,6 +99,7 @@ void FakeSystemCall(Registers& registers)
 
 std::uint32_t FakeDosSetRelMaxFH(std::int32_t* requestedChange, std::uint32_t* currentMaximum)
 {
+    ++FakeLog.SetRelMaxFHCalls;
     FakeLog.LastSetRelMaxFHChange = *requestedChange;
     if (FakeFaults.OverrideSetRelMaxFH) {
         *currentMaximum = FakeFaults.SetRelMaxFHMaximum;

@@ -41,6 +41,7 @@ struct FakePlatformLog {
     int Closes = 0;
     int SetHandleCounts = 0;
     std::uint32_t LastSetHandleCount = 0;
+    int SetRelMaxFHCalls = 0;
     std::int32_t LastSetRelMaxFHChange = 0;
     std::uint32_t LastWriteCount = 0;
 };
