@@ -14,7 +14,8 @@
 
 # countl_add_platform(NAME name STARTUP files... PERSONALITIES names...
 #                     [LIBRARY_PREFIX prefix] [FLAGS options...]
-#                     [LINK_OPTIONS options...]):
+#                     [LINK_OPTIONS options...] [OWN_MACHINE]
+#                     [PROGRAM_STEP function]):
 # records the implementation `name`. STARTUP are the files only programs
 # link: the start-up stub and what it calls first. They become the object
 # library countl_<name>_startup, to which the folder may add definitions.
@@ -23,8 +24,17 @@
 # PERSONALITIES is a program's default. FLAGS are compile options of the
 # start-up objects and of every program's own sources on this
 # implementation, LINK_OPTIONS options of the programs' link.
+#
+# OWN_MACHINE: the implementation runs on a machine of its own, for which
+# the host's build of the layers does not do. Its programs compile the
+# layers' sources and the composition again with FLAGS, position-dependent,
+# and link the implementation's library (an object library there) instead
+# of the runtime. PROGRAM_STEP names a function that countl_add_program
+# calls with each program's name, for what the implementation does with a
+# linked program (its output name, its link, a file made from it).
 function(countl_add_platform)
-  cmake_parse_arguments(arg "" "NAME;LIBRARY_PREFIX" "STARTUP;PERSONALITIES;FLAGS;LINK_OPTIONS" ${ARGN})
+  cmake_parse_arguments(arg "OWN_MACHINE" "NAME;LIBRARY_PREFIX;PROGRAM_STEP" "STARTUP;PERSONALITIES;FLAGS;LINK_OPTIONS"
+    ${ARGN})
   if(NOT arg_NAME OR NOT arg_STARTUP OR NOT arg_PERSONALITIES)
     message(FATAL_ERROR "countl_add_platform needs NAME, STARTUP and PERSONALITIES")
   endif()
@@ -35,11 +45,39 @@ function(countl_add_platform)
   add_library(${startup} OBJECT ${arg_STARTUP})
   target_compile_options(${startup} PRIVATE ${arg_FLAGS})
   target_link_libraries(${startup} PRIVATE countl_system_flags)
+  if(arg_OWN_MACHINE)
+    set_target_properties(${startup} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+  endif()
 
   set(platform countl_implementation_${arg_NAME})
   add_library(${platform} INTERFACE)
   set_target_properties(${platform} PROPERTIES COUNTL_STARTUP ${startup} COUNTL_PERSONALITIES "${arg_PERSONALITIES}"
-    COUNTL_LIBRARY_PREFIX ${arg_LIBRARY_PREFIX} COUNTL_FLAGS "${arg_FLAGS}" COUNTL_LINK_OPTIONS "${arg_LINK_OPTIONS}")
+    COUNTL_LIBRARY_PREFIX ${arg_LIBRARY_PREFIX} COUNTL_FLAGS "${arg_FLAGS}" COUNTL_LINK_OPTIONS "${arg_LINK_OPTIONS}"
+    COUNTL_OWN_MACHINE "${arg_OWN_MACHINE}" COUNTL_PROGRAM_STEP "${arg_PROGRAM_STEP}")
+endfunction()
+
+# The runtime as a program on its own machine compiles it: the layers'
+# targets and the program's composition, whose sources it takes from them.
+set(COUNTL_RUNTIME_PARTS countl_textio countl_lifetime countl_console countl_lookup countl_program_composition)
+
+# countl_own_machine_objects(program flags... OUT var): object libraries of
+# the runtime's parts compiled with flags for the program; var gets their
+# objects.
+function(countl_own_machine_objects program)
+  cmake_parse_arguments(arg "" "OUT" "FLAGS" ${ARGN})
+  set(objects)
+  foreach(part IN LISTS COUNTL_RUNTIME_PARTS)
+    get_target_property(sources ${part} SOURCES)
+    get_target_property(directory ${part} SOURCE_DIR)
+    list(FILTER sources EXCLUDE REGEX "^\\$<")
+    list(TRANSFORM sources PREPEND ${directory}/ REGEX "^[^/]")
+    add_library(${program}_${part} OBJECT ${sources})
+    target_compile_options(${program}_${part} PRIVATE ${arg_FLAGS})
+    target_link_libraries(${program}_${part} PRIVATE countl_system_flags)
+    set_target_properties(${program}_${part} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+    list(APPEND objects $<TARGET_OBJECTS:${program}_${part}>)
+  endforeach()
+  set(${arg_OUT} ${objects} PARENT_SCOPE)
 endfunction()
 
 # countl_add_program(name SOURCES files... [PLATFORM name] [PERSONALITY name]):
@@ -67,10 +105,22 @@ function(countl_add_program name)
   get_target_property(prefix ${platform} COUNTL_LIBRARY_PREFIX)
   get_target_property(flags ${platform} COUNTL_FLAGS)
   get_target_property(link_options ${platform} COUNTL_LINK_OPTIONS)
+  get_target_property(own_machine ${platform} COUNTL_OWN_MACHINE)
+  get_target_property(step ${platform} COUNTL_PROGRAM_STEP)
 
-  add_executable(${name} ${arg_SOURCES} $<TARGET_OBJECTS:${startup}> $<TARGET_OBJECTS:countl_program_composition>)
-  set_target_properties(${name} PROPERTIES COUNTL_PLATFORM ${prefix}${arg_PERSONALITY})
+  if(own_machine)
+    countl_own_machine_objects(${name} FLAGS ${flags} OUT runtime)
+    add_executable(${name} ${arg_SOURCES} $<TARGET_OBJECTS:${startup}> ${runtime})
+    set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+    target_link_libraries(${name} PRIVATE ${prefix}${arg_PERSONALITY} countl_system_flags)
+  else()
+    add_executable(${name} ${arg_SOURCES} $<TARGET_OBJECTS:${startup}> $<TARGET_OBJECTS:countl_program_composition>)
+    set_target_properties(${name} PROPERTIES COUNTL_PLATFORM ${prefix}${arg_PERSONALITY})
+    target_link_libraries(${name} PRIVATE countl_runtime countl_system_flags)
+  endif()
   target_compile_options(${name} PRIVATE ${flags})
   target_link_options(${name} PRIVATE ${link_options})
-  target_link_libraries(${name} PRIVATE countl_runtime countl_system_flags)
+  if(step)
+    cmake_language(CALL ${step} ${name})
+  endif()
 endfunction()

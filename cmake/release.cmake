@@ -49,6 +49,10 @@ endfunction()
 # addr2line resolves a report's locations against the installed file.
 install(TARGETS countl RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 countl_install_gzipped(${COUNTL_MAN_PAGE} ${COUNTL_MAN_PAGE}.gz ${CMAKE_INSTALL_MANDIR}/man1)
+# COUNTL.COM, the counter for DOS, as a file to copy to a DOS machine.
+if(TARGET countl.com)
+  install(FILES ${PROJECT_BINARY_DIR}/COUNTL.COM DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/countl)
+endif()
 # What a Debian package carries besides: the licence, the changelog and the
 # lintian override. Not part of a plain `cmake --install`. A package names
 # its version in the changelog's latest entry: packaging stops when that

@@ -26,6 +26,9 @@ declare -A wanted=(
   [lintian]=/usr/bin/lintian
   [mandoc]=/usr/bin/mandoc
   [file]=/usr/bin/file
+  [dosbox]=/usr/bin/dosbox
+  [mtools]=/usr/bin/mcopy
+  [dosfstools]=/usr/sbin/mkfs.fat
 )
 
 missing=()

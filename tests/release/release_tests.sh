@@ -117,9 +117,14 @@ test_install() {
 
   # The program and its page only: the licence, the changelog and the
   # lintian override belong to the Debian package.
-  local expected=$'bin/countl\nshare/man/man1/countl.1.gz'
+  local expected=$'bin/countl'
+  [ "$COUNTL_DOS_COM" = 1 ] && expected+=$'\nshare/countl/COUNTL.COM'
+  expected+=$'\nshare/man/man1/countl.1.gz'
   [ "$(list_files "$prefix")" = "$expected" ] ||
     fail "installed files are"$'\n'"$(list_files "$prefix")"$'\n'"expected"$'\n'"$expected"
+  if [ "$COUNTL_DOS_COM" = 1 ]; then
+    cmp -s "$prefix/share/countl/COUNTL.COM" "$COUNTL_BUILD_DIR/COUNTL.COM" || fail "share/countl/COUNTL.COM is not the one built"
+  fi
   [ -x "$prefix/bin/countl" ] || fail "bin/countl is not executable"
   check_gzip "$prefix/share/man/man1/countl.1.gz" "$COUNTL_BUILD_DIR/man/countl.1"
   gzip -dc "$prefix/share/man/man1/countl.1.gz" | grep -q "^\\.TH COUNTL 1 [^ ]* \"countl $COUNTL_VERSION\"" ||
@@ -268,11 +273,16 @@ test_package() {
 
   local root="$scratch/root"
   dpkg-deb -x "$deb" "$root" || fail "dpkg-deb -x failed"
-  local expected=$'usr/bin/countl\nusr/share/doc/countl/changelog.gz\nusr/share/doc/countl/copyright'
+  local expected=$'usr/bin/countl'
+  [ "$COUNTL_DOS_COM" = 1 ] && expected+=$'\nusr/share/countl/COUNTL.COM'
+  expected+=$'\nusr/share/doc/countl/changelog.gz\nusr/share/doc/countl/copyright'
   [ "$COUNTL_STATIC_PIE" = 1 ] && expected+=$'\nusr/share/lintian/overrides/countl'
   expected+=$'\nusr/share/man/man1/countl.1.gz'
   [ "$(list_files "$root")" = "$expected" ] ||
     fail "the package holds"$'\n'"$(list_files "$root")"$'\n'"expected"$'\n'"$expected"
+  if [ "$COUNTL_DOS_COM" = 1 ]; then
+    cmp -s "$root/usr/share/countl/COUNTL.COM" "$COUNTL_BUILD_DIR/COUNTL.COM" || fail "the package's COUNTL.COM is not the one built"
+  fi
   check_gzip "$root/usr/share/man/man1/countl.1.gz" "$COUNTL_BUILD_DIR/man/countl.1"
   check_gzip "$root/usr/share/doc/countl/changelog.gz" "$COUNTL_SOURCE_DIR/packaging/debian/changelog"
   gzip -dc "$root/usr/share/doc/countl/changelog.gz" | head -1 | grep -q "^countl ($COUNTL_VERSION) " ||

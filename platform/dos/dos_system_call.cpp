@@ -1,0 +1,91 @@
+// SPDX-License-Identifier: MIT
+// The system-call entry on DOS: the DOS functions pass through to
+// interrupt 21h; the extender's functions are answered here, in the
+// results the runtime's callers rely on.
+#include "platform/dos/dos_platform.h"
+
+namespace {
+
+// DOS function numbers in AH, beyond those the runtime itself asks for.
+constexpr std::uintptr_t SetTransferAddress = 0x1A00;
+constexpr std::uintptr_t ExtendedOpen = 0x6C00;
+
+// Actions of the extended open (DX): what to do when the file exists (low
+// nibble) and when it does not (high nibble).
+constexpr std::uint16_t FailIfMissing = 0x00;
+constexpr std::uint16_t CreateIfMissing = 0x10;
+constexpr std::uint16_t OpenIfExists = 0x01;
+constexpr std::uint16_t TruncateIfExists = 0x02;
+
+// The emx open: access and sharing go into the open-mode byte unchanged
+// (the same bits in both), a new file gets no attributes.
+void Open(Registers& registers)
+{
+    const auto flags = static_cast<std::uint32_t>(registers.Ecx);
+    Registers dos;
+    dos.Eax = ExtendedOpen;
+    dos.Ebx = flags & (OpenAccessMask | OpenShareMask);
+    dos.Ecx = 0;
+    dos.Edx = ((flags & OpenCreateIfMissing) != 0 ? CreateIfMissing : FailIfMissing) |
+              ((flags & OpenTruncate) != 0 ? TruncateIfExists : OpenIfExists);
+    dos.Esi = registers.Edx;
+    DosInterrupt21(dos);
+    if (dos.Carry) {
+        registers.Eax = EmxFailure;
+        registers.Ecx = LowWord(dos.Eax);
+        return;
+    }
+    registers.Eax = LowWord(dos.Eax);
+}
+
+// Find-first writes into the disk transfer area: the caller's result area
+// becomes that area first.
+void FindFirst(Registers& registers)
+{
+    Registers area;
+    area.Eax = SetTransferAddress;
+    area.Edx = registers.Esi;
+    DosInterrupt21(area);
+    Registers find;
+    find.Eax = FunctionRegister(SystemFunction::FindFirst);
+    find.Ecx = LowWord(registers.Ecx);
+    find.Edx = registers.Edx;
+    DosInterrupt21(find);
+    registers.Eax = LowWord(find.Eax);
+    registers.Carry = find.Carry;
+}
+
+// The BIOS data area, through the copy inside the program's segment: the
+// mapping's address plus a physical address below 0500h lands in it.
+void MapLowMemory(Registers& registers)
+{
+    registers.Eax = reinterpret_cast<std::uintptr_t>(BiosDataCopy) - BiosDataAreaStart;
+}
+
+void Exit(Registers& registers)
+{
+    RestoreTimerTick();
+    DosInterrupt21(registers);
+}
+
+} // namespace
+
+void DosSystemCall(Registers& registers)
+{
+    switch (FunctionAsked(registers.Eax)) {
+    case SystemFunction::EmxOpen: Open(registers); return;
+    case SystemFunction::FindFirst: FindFirst(registers); return;
+    case SystemFunction::EmxFlags: registers.Ebx = 0; return; // neither OS/2 nor a DPMI host
+    case SystemFunction::SetDataEnd: SetDataEnd(registers); return;
+    case SystemFunction::GrowDataArea: GrowDataArea(registers); return;
+    case SystemFunction::MapLowMemory: MapLowMemory(registers); return;
+    case SystemFunction::Exit: Exit(registers); return;
+    default: break;
+    }
+    // The other emx functions do not exist here.
+    if (HighByte(registers.Eax) == 0x7F) {
+        registers.Eax = EmxFailure;
+        return;
+    }
+    DosInterrupt21(registers);
+}
