@@ -49,9 +49,13 @@ endfunction()
 # addr2line resolves a report's locations against the installed file.
 install(TARGETS countl RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 countl_install_gzipped(${COUNTL_MAN_PAGE} ${COUNTL_MAN_PAGE}.gz ${CMAKE_INSTALL_MANDIR}/man1)
-# COUNTL.COM, the counter for DOS, as a file to copy to a DOS machine.
+# COUNTL.COM, the counter for DOS, as a file to copy to a DOS machine, and
+# beside it COUNTL.ELF, its linked image with the debugging information
+# that a DOS report resolves against. The Debian package carries only
+# COUNTL.COM: its COUNTL.ELF goes into the debug package (below).
 if(TARGET countl.com)
   install(FILES ${PROJECT_BINARY_DIR}/COUNTL.COM DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/countl)
+  install(FILES $<TARGET_FILE:countl.com> DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/countl COMPONENT dos_image)
 endif()
 # What a Debian package carries besides: the licence, the changelog and the
 # lintian override. Not part of a plain `cmake --install`. A package names
@@ -113,9 +117,16 @@ endif()
 # The packaged program is stripped. A build with debugging information
 # moves it into the debug package (countl-dbgsym_<version>_<arch>.ddeb),
 # found by the program's build id; a build without has nothing to move.
+# COUNTL.ELF joins it there as the debug file of COUNTL.COM, named as a
+# debugger looks for one: /usr/lib/debug, then COUNTL.COM's own path, then
+# .debug (the image is read, never run).
 if(CMAKE_BUILD_TYPE MATCHES "^(Debug|RelWithDebInfo)$")
   set(CPACK_DEBIAN_DEBUGINFO_PACKAGE ON)
   set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/repair_debug_package.cmake)
+  if(TARGET countl.com)
+    set(CPACK_COUNTL_DOS_IMAGE ${PROJECT_BINARY_DIR}/COUNTL.ELF)
+    set(CPACK_COUNTL_DOS_IMAGE_PATH usr/lib/debug/usr/share/countl/COUNTL.COM.debug)
+  endif()
 else()
   set(CPACK_STRIP_FILES ON)
 endif()

@@ -8,6 +8,9 @@
 # - it has no /usr/share/doc/countl-dbgsym: like Debian's own debug packages
 #   it gets a link to countl's directory (the copyright and the changelog),
 #   which it may have since it depends on that very version of countl.
+# It also takes in what CPack cannot put there: COUNTL.ELF, the DOS
+# program's linked image with its debugging information
+# (CPACK_COUNTL_DOS_IMAGE, at CPACK_COUNTL_DOS_IMAGE_PATH in the package).
 # The result keeps CPack's times (SOURCE_DATE_EPOCH when set) and owners.
 find_program(COUNTL_DPKG_DEB dpkg-deb REQUIRED)
 
@@ -41,6 +44,11 @@ foreach(package IN LISTS countl_debug_packages)
   string(STRIP "${countl_run_output}" depends)
   string(REGEX REPLACE " .*" "" main_package "${depends}")
 
+  if(CPACK_COUNTL_DOS_IMAGE)
+    get_filename_component(directory ${tree}/${CPACK_COUNTL_DOS_IMAGE_PATH} DIRECTORY)
+    file(MAKE_DIRECTORY ${directory})
+    file(COPY_FILE ${CPACK_COUNTL_DOS_IMAGE} ${tree}/${CPACK_COUNTL_DOS_IMAGE_PATH})
+  endif()
   file(MAKE_DIRECTORY ${tree}/usr/share/doc)
   file(CREATE_LINK ${main_package} ${tree}/usr/share/doc/${CPACK_PACKAGE_NAME}-dbgsym SYMBOLIC)
 

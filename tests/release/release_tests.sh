@@ -74,6 +74,22 @@ has_section() {
   LC_ALL=C readelf -S -W "$1" | grep -q " $2 "
 }
 
+# The DOS program's image as shipped: the linked ELF file of the build,
+# whose loaded bytes are the shipped COUNTL.COM, with the debugging
+# information that resolves the main program to its source.
+check_dos_image() {
+  local image=$1 com=$2
+  cmp -s "$image" "$COUNTL_BUILD_DIR/COUNTL.ELF" || fail "$image is not the COUNTL.ELF built"
+  objcopy -O binary "$image" "$scratch/loaded.com" || fail "objcopy -O binary $image failed"
+  cmp -s "$scratch/loaded.com" "$com" || fail "the loaded bytes of $image are not $com"
+  has_section "$image" .debug_info || fail "$image has no debugging information"
+  local address
+  address=$(nm "$image" | sed -n 's/^\([0-9a-f]*\) T MainProgram$/0x\1/p')
+  [ -n "$address" ] || fail "$image names no MainProgram"
+  [[ $(addr2line -e "$image" "$address") =~ /counter/main_program\.cpp:[0-9]+$ ]] ||
+    fail "MainProgram resolves to '$(addr2line -e "$image" "$address")' in $image"
+}
+
 # A file compressed as Debian wants it, gzip -9n: no name and no time in the
 # header, the flag for the best compression, and the given content inside.
 check_gzip() {
@@ -118,12 +134,14 @@ test_install() {
   # The program and its page only: the licence, the changelog and the
   # lintian override belong to the Debian package.
   local expected=$'bin/countl'
-  [ "$COUNTL_DOS_COM" = 1 ] && expected+=$'\nshare/countl/COUNTL.COM'
+  [ "$COUNTL_DOS_COM" = 1 ] && expected+=$'\nshare/countl/COUNTL.COM\nshare/countl/COUNTL.ELF'
   expected+=$'\nshare/man/man1/countl.1.gz'
   [ "$(list_files "$prefix")" = "$expected" ] ||
     fail "installed files are"$'\n'"$(list_files "$prefix")"$'\n'"expected"$'\n'"$expected"
   if [ "$COUNTL_DOS_COM" = 1 ]; then
+    need objcopy nm
     cmp -s "$prefix/share/countl/COUNTL.COM" "$COUNTL_BUILD_DIR/COUNTL.COM" || fail "share/countl/COUNTL.COM is not the one built"
+    check_dos_image "$prefix/share/countl/COUNTL.ELF" "$prefix/share/countl/COUNTL.COM"
   fi
   [ -x "$prefix/bin/countl" ] || fail "bin/countl is not executable"
   check_gzip "$prefix/share/man/man1/countl.1.gz" "$COUNTL_BUILD_DIR/man/countl.1"
@@ -357,6 +375,11 @@ test_debug() {
   [ -n "$build_id" ] || fail "the packaged program has no build id"
   local debug_file="$root/usr/lib/debug/.build-id/${build_id:0:2}/${build_id:2}.debug"
   [ -f "$debug_file" ] || fail "no debug file for build id $build_id:"$'\n'"$(dpkg-deb -c "$ddeb")"
+  # The DOS program's image, as the debug file of COUNTL.COM.
+  if [ "$COUNTL_DOS_COM" = 1 ]; then
+    need objcopy nm
+    check_dos_image "$root/usr/lib/debug/usr/share/countl/COUNTL.COM.debug" "$root/usr/share/countl/COUNTL.COM"
+  fi
   # Everything else in the debug package: its link to countl's documents.
   [ "$(readlink "$root/usr/share/doc/countl-dbgsym")" = countl ] || fail "the debug package has no documents link"
   (cd "$root" && dpkg-deb --ctrl-tarfile "$ddeb" | tar -xO ./md5sums | md5sum -c --quiet) ||
