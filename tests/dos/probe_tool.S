@@ -88,13 +88,7 @@ Dump:
         movb    %dl, Cursor+1
         movw    $Cursor, %dx
         movw    $2, %cx
-        movb    $0x40, %ah
-        int     $0x21
-        jc      Fail
-        movb    $0x3E, %ah
-        int     $0x21
-        movw    $0x4C00, %ax
-        int     $0x21
+        jmp     WriteAndEnd
 
 # Opens the file named from SI to the carriage return for writing: BX.
 CreateNamed:
@@ -122,6 +116,9 @@ Vector:
         popw    %es
         movw    $Found, %dx
         movw    $4, %cx
+
+# Writes CX bytes from DX to the file BX, closes it and ends with status 0.
+WriteAndEnd:
         movb    $0x40, %ah
         int     $0x21
         jc      Fail
