@@ -6,6 +6,10 @@
 //   pty-trials two PROGRAM COUNT           two copies at once
 //   pty-trials late PROGRAM [ARG...]       an answer after 0.75 s and after 1.2 s
 //   pty-trials type-ahead PROGRAM          keys typed before and during the run
+//   pty-trials paste PROGRAM               600, 2,000 and 5,000 bytes pasted while
+//                                          the answer is awaited
+//   pty-trials signal-late PROGRAM COUNT   an interrupt while an answer is owed,
+//                                          the terminal answering after 0.25-0.45 s
 // The program runs in a fresh directory each time.
 #include "tests/support/pty_scenario.h"
 #include "tests/support/test_support.h"
@@ -148,6 +152,48 @@ int main(int argc, char** argv)
         o = RunPtyScenario(s);
         std::printf("type-ahead: status %d, questions %d, next program reads [%s] (typed before the answer: [during])\n",
                     o.Statuses.empty() ? -1 : o.Statuses[0], o.Questions, Visible(o.LeftOver).c_str());
+        return 0;
+    }
+    if (what == "paste") {
+        for (std::size_t size : {600u, 2000u, 5000u}) {
+            testsupport::ScratchDirectory dir;
+            PtyScenario s;
+            s.Program = {argv[2]};
+            s.Directory = dir.Path();
+            s.AnswerAfterMilliseconds = 300;
+            std::string pasted;
+            for (std::size_t i = 0; i < size; ++i) pasted += static_cast<char>('a' + i % 26);
+            s.Keys = {{20, pasted}};
+            const PtyOutcome o = RunPtyScenario(s);
+            const std::size_t inOrder = std::mismatch(o.LeftOver.begin(), o.LeftOver.end(), pasted.begin()).first -
+                                        o.LeftOver.begin();
+            std::printf("paste of %zu bytes: status %d, next program reads %zu bytes, the first %zu as pasted\n", size,
+                        o.Statuses.empty() ? -1 : o.Statuses[0], o.LeftOver.size(), inOrder);
+        }
+        return 0;
+    }
+    if (what == "signal-late" && argc == 4) {
+        const int count = std::atoi(argv[3]);
+        int left = 0, wrongStatus = 0, changed = 0, unfinished = 0;
+        for (int i = 0; i < count; ++i) {
+            testsupport::ScratchDirectory dir;
+            PtyScenario s;
+            s.Program = {argv[2]};
+            s.Directory = dir.Path();
+            s.AnswerAfterMilliseconds = std::uniform_int_distribution<int>(250, 450)(random);
+            s.Signal = SIGINT;
+            // While the answer is still owed: before it comes.
+            s.SignalAfterMilliseconds = std::uniform_int_distribution<int>(0, s.AnswerAfterMilliseconds - 50)(random);
+            s.ShellPauseMilliseconds = 700;
+            const PtyOutcome o = RunPtyScenario(s);
+            left += o.LeftOver.find('\x1b') != std::string::npos;
+            wrongStatus += o.Statuses.size() != 1 || o.Statuses[0] != 128 + SIGINT;
+            changed += o.ModeAfter != o.ModeBefore;
+            unfinished += !o.Finished;
+        }
+        std::printf("SIGINT with an answer owed: answer left for the shell %d/%d, wrong status %d/%d, modes changed "
+                    "%d/%d, unfinished %d/%d\n",
+                    left, count, wrongStatus, count, changed, count, unfinished, count);
         return 0;
     }
     if (what == "dumb" || what == "unset" || what == "background") {
