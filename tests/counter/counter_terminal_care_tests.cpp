@@ -11,6 +11,7 @@
 #include <ostream>
 #include <random>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -265,6 +266,29 @@ TEST_P(TypedBeforeTheAnswer, ReachTheNextProgramWhereTheKernelAllows)
 INSTANTIATE_TEST_SUITE_P(PushBack, TypedBeforeTheAnswer,
                          ::testing::Values(PushBackCase{"AsRoot", false}, PushBackCase{"WithoutCapabilities", true}),
                          [](const auto& c) { return std::string(c.param.Name); });
+
+// A paste longer than any read while the answer is awaited comes back
+// whole and in order.
+TEST(PastedBeforeTheAnswer, TwoThousandBytesReachTheNextProgramInOrder)
+{
+    if (geteuid() != 0 && testsupport::LegacyTiocsti() == 0) {
+        GTEST_SKIP() << "dev.tty.legacy_tiocsti is 0 and this user is not root: the kernel refuses to push bytes "
+                        "back into the terminal";
+    }
+    ScratchDirectory dir;
+    PtyScenario s = ScenarioOf(dir);
+    s.AnswerAfterMilliseconds = 300;
+    std::string pasted;
+    for (int i = 0; i < 2000; ++i) pasted += static_cast<char>('a' + i % 26);
+    s.Keys = {{20, pasted}};
+    const PtyOutcome o = RunPtyScenario(s);
+    ExpectTerminalAsFound(o);
+    EXPECT_EQ(o.Questions, 1);
+    ASSERT_EQ(o.Statuses.size(), 1u);
+    EXPECT_EQ(o.Statuses[0], 0);
+    EXPECT_EQ(o.LeftOver.size(), pasted.size());
+    EXPECT_EQ(o.LeftOver, pasted);
+}
 
 // 6. No answer, or no question: drawn where the terminal's cursor is.
 

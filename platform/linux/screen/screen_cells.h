@@ -6,6 +6,8 @@
 // itself.
 #pragma once
 
+#include "platform/linux/screen/screen_bytes.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -48,9 +50,6 @@ struct ScreenKey {
 // ends whatever line was being read.
 constexpr ScreenKey EnterKey{13, 0x1C};
 
-// Bytes that came from the terminal and are not yet taken as keys.
-constexpr std::size_t PendingInputBytes = 256;
-
 // Keys queued for the in-memory screen (by tests).
 constexpr std::size_t QueuedKeysMax = 256;
 
@@ -75,8 +74,7 @@ struct ScreenDevice {
     bool CursorKnown;
     int RealRow;
     int RealColumn;
-    std::uint8_t Pending[PendingInputBytes];
-    std::size_t PendingCount;
+    ByteQueue Pending; // bytes from the terminal not yet taken as keys
 
     // In-memory screen only.
     ScreenKey QueuedKeys[QueuedKeysMax];

@@ -169,6 +169,13 @@ int main(int argc, char** argv)
                                         o.LeftOver.begin();
             std::printf("paste of %zu bytes: status %d, next program reads %zu bytes, the first %zu as pasted\n", size,
                         o.Statuses.empty() ? -1 : o.Statuses[0], o.LeftOver.size(), inOrder);
+            // The same paste with no program on the terminal: what the
+            // kernel itself keeps of one line.
+            s.Program = {"/bin/true"};
+            s.ShellPauseMilliseconds = 1500;
+            const PtyOutcome alone = RunPtyScenario(s);
+            std::printf("  the same paste with no program running: the next program reads %zu bytes\n",
+                        alone.LeftOver.size());
         }
         return 0;
     }

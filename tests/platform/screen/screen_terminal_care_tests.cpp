@@ -2,15 +2,18 @@
 // The terminal back end is never left worse than it was found: the screen
 // probe on a pseudo-terminal that this test plays, answering the cursor
 // question late, at a row past the BIOS's, on terminals without escape
-// sequences and larger than a console window.
+// sequences and larger than a console window, and with a long paste before
+// the answer.
 #include "tests/support/terminal_care.h"
 #include "tests/support/tmux_session.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <ostream>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -126,5 +129,41 @@ INSTANTIATE_TEST_SUITE_P(
                       SizeCase{"Dos", "screen-probe-dos", 300, "columns 80 rows 256 cursor 255 0\n", 1},
                       SizeCase{"Dpmi", "screen-probe-dpmi", 300, "columns 80 rows 256 cursor 255 0\n", 1}),
     [](const auto& c) { return std::string(c.param.Name); });
+
+// 5. A paste longer than any read while the answer is awaited: given back
+// to the terminal's input, it reaches this program's own keyboard whole
+// and in order.
+TEST(PastedBeforeTheAnswer, ReachesTheProgramsKeyboardInOrder)
+{
+    if (geteuid() != 0 && testsupport::LegacyTiocsti() == 0) {
+        GTEST_SKIP() << "dev.tty.legacy_tiocsti is 0 and this user is not root: the kernel refuses to push bytes "
+                        "back into the terminal";
+    }
+    ScratchDirectory dir;
+    PtyScenario s = ScenarioOf(dir, "screen-probe-os2");
+    s.Program.push_back("keys");
+    s.AnswerAfterMilliseconds = 300;
+    std::string pasted;
+    std::string expected;
+    for (int i = 0; i < 2000; ++i) {
+        const char letter = static_cast<char>('a' + i % 26);
+        pasted += letter;
+        char line[16];
+        std::snprintf(line, sizeof line, "%02X ", static_cast<unsigned>(letter));
+        expected += line;
+    }
+    s.Keys = {{20, pasted + "\r"}};
+    const PtyOutcome o = RunPtyScenario(s);
+    ExpectTerminalAsFound(o);
+    ASSERT_EQ(o.Statuses.size(), 1u);
+    EXPECT_EQ(o.Statuses[0], 0);
+    // The characters of the keys read, in order, then Enter.
+    std::string read;
+    const std::string out = ReadFile(dir / "out-0");
+    for (std::size_t at = 0, end; (end = out.find('\n', at)) != std::string::npos; at = end + 1) {
+        read += out.substr(at, 3);
+    }
+    EXPECT_EQ(read, expected + "0D ");
+}
 
 } // namespace

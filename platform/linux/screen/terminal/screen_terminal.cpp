@@ -213,7 +213,7 @@ bool OpenTerminalScreen(ScreenDevice& screen, ScreenLimits limits)
     winsize size{};
     if (ioctl(terminal, TIOCGWINSZ, &size) != 0) size = winsize{};
     screen.Terminal = terminal;
-    screen.PendingCount = 0;
+    ReleaseBytes(screen.Pending);
     screen.Rows = Fit(size.ws_row, ScreenRowsDefault, limits.RowsMax);
     screen.Columns = Fit(size.ws_col, ScreenColumnsDefault, limits.ColumnsMax);
     screen.Escapes = TermTakesEscapes();

@@ -37,7 +37,8 @@ namespace {
 constexpr int EndingSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE, SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ};
 constexpr std::size_t HandledCount = std::size(EndingSignals) + 1; // and SIGTSTP
 
-constexpr std::size_t GiveBackBytesMax = 512;
+// As much as one read takes from the terminal.
+constexpr std::size_t ReadChunkBytes = 512;
 
 // How long after its question an answer is still waited for when the run
 // ends: a slow link's answer that misses the wait for drawing is then
@@ -52,8 +53,7 @@ struct TerminalHold {
     volatile sig_atomic_t Resumed = 0;
     timespec LateAnswerDeadline{};
     TerminalMode Saved{};
-    std::uint8_t Back[GiveBackBytesMax]{};
-    volatile std::size_t BackCount = 0;
+    ByteQueue Back{}; // typed input read meanwhile, for giving back
     int Handled[HandledCount]{};
     struct sigaction Previous[HandledCount]{};
     std::size_t HandledInstalled = 0;
@@ -111,7 +111,7 @@ void DropFront(std::uint8_t* bytes, std::size_t& count, std::size_t dropped)
 // given a moment to arrive whole, and is dropped if it does not.
 void TakeOwedAnswers()
 {
-    std::uint8_t got[GiveBackBytesMax];
+    std::uint8_t got[ReadChunkBytes];
     std::size_t count = 0;
     for (int waits = 0; Hold.AnswersOwed > 0;) {
         const ssize_t n = HostRetryOnInterrupt([&] { return read(Hold.Terminal, got + count, sizeof got - count); });
@@ -142,25 +142,17 @@ void TakeOwedAnswers()
     KeepForGivingBack(got, count);
 }
 
-// Keeps bytes the terminal sent for the keyboard, as many as there is room for.
-void KeepPendingInput(ScreenDevice& screen, const std::uint8_t* bytes, std::size_t count)
-{
-    for (std::size_t i = 0; i < count && screen.PendingCount < PendingInputBytes; ++i) {
-        screen.Pending[screen.PendingCount++] = bytes[i];
-    }
-}
-
 // Bytes go back into the terminal's input where the kernel allows it;
 // where it does not, the rest stays with this program's keyboard.
 void PutBytesBack(ScreenDevice* screen)
 {
     std::size_t i = 0;
-    for (; i < Hold.BackCount; ++i) {
-        char byte = static_cast<char>(Hold.Back[i]);
+    for (; i < Hold.Back.Count; ++i) {
+        char byte = static_cast<char>(Hold.Back.Bytes[i]);
         if (ioctl(Hold.Terminal, TIOCSTI, &byte) != 0) break;
     }
-    if (screen != nullptr) KeepPendingInput(*screen, Hold.Back + i, Hold.BackCount - i);
-    Hold.BackCount = 0;
+    if (screen != nullptr) KeepBytes(screen->Pending, Hold.Back.Bytes + i, Hold.Back.Count - i);
+    Hold.Back.Count = 0;
 }
 
 void GiveBack(ScreenDevice* screen)
@@ -311,9 +303,7 @@ bool TakeResumed()
 
 void KeepForGivingBack(const std::uint8_t* bytes, std::size_t count)
 {
-    std::size_t kept = Hold.BackCount;
-    for (std::size_t i = 0; i < count && kept < GiveBackBytesMax; ++i) Hold.Back[kept++] = bytes[i];
-    Hold.BackCount = kept;
+    KeepBytes(Hold.Back, bytes, count);
 }
 
 void GiveTerminalBack(ScreenDevice& screen)
@@ -329,5 +319,5 @@ void ForgetTerminalHold()
     Hold.LockHandle = -1;
     Hold.AnswersOwed = 0;
     Hold.Resumed = 0;
-    Hold.BackCount = 0;
+    ReleaseBytes(Hold.Back);
 }
