@@ -5,10 +5,12 @@
 //
 // While the mode is changed, the signals that would end or stop the
 // process run a handler that first gives the terminal back (an answer
-// still owed is taken if it has come, the mode is restored, bytes typed
-// meanwhile go back to the input) and then lets the signal act as it
-// would have: the process ends by that signal, or stops. A stopped run
-// that is continued in the foreground takes the terminal again.
+// still owed is waited for, a bounded time after its question, when the
+// signal ends the process, and taken if it has come when it stops it; the
+// mode is restored, bytes typed meanwhile go back to the input) and then
+// lets the signal act as it would have: the process ends by that signal,
+// or stops. A stopped run that is continued in the foreground takes the
+// terminal again.
 //
 // Everything the handler reaches uses system calls only, and the
 // program's own path blocks the signals whenever it changes the state
@@ -142,6 +144,23 @@ void TakeOwedAnswers()
     KeepForGivingBack(got, count);
 }
 
+// Waits for answers still owed until the bound after the last question,
+// taking each that comes; `waitMask` is the signal mask while waiting
+// (null: the mask as it is).
+void AwaitLateAnswers(const sigset_t* waitMask)
+{
+    while (Hold.Held != 0 && Hold.AnswersOwed > 0) {
+        const long left = HostMillisecondsUntil(Hold.LateAnswerDeadline);
+        if (left <= 0) return;
+        pollfd wanted{Hold.Terminal, POLLIN, 0};
+        const timespec wait{left / 1000, (left % 1000) * 1000000L};
+        const int ready = ppoll(&wanted, 1, &wait, waitMask);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) return;
+        TakeOwedAnswers();
+    }
+}
+
 // Bytes go back into the terminal's input where the kernel allows it;
 // where it does not, the rest stays with this program's keyboard.
 void PutBytesBack(ScreenDevice* screen)
@@ -182,6 +201,11 @@ void OnHeldSignal(int number)
     std::size_t slot = 0;
     while (slot < Hold.HandledInstalled && Hold.Handled[slot] != number) ++slot;
     const bool wasHeld = Hold.Held != 0;
+    // A signal that ends the run waits for an answer still owed as a
+    // normal end does, a bounded time after the question, so that it is
+    // not left for the next program to read. A stop does not wait: the
+    // run asks again when it is continued.
+    if (number != SIGTSTP) AwaitLateAnswers(nullptr);
     GiveBack(nullptr);
     sigset_t only;
     sigemptyset(&only);
@@ -273,19 +297,7 @@ void OweAnswer()
     Hold.LateAnswerDeadline = HostDeadlineIn(LateAnswerMilliseconds);
 }
 
-void AwaitOwedAnswers(const sigset_t& waitMask)
-{
-    while (Hold.Held != 0 && Hold.AnswersOwed > 0) {
-        const long left = HostMillisecondsUntil(Hold.LateAnswerDeadline);
-        if (left <= 0) return;
-        pollfd wanted{Hold.Terminal, POLLIN, 0};
-        const timespec wait{left / 1000, (left % 1000) * 1000000L};
-        const int ready = ppoll(&wanted, 1, &wait, &waitMask);
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready <= 0) return;
-        TakeOwedAnswers();
-    }
-}
+void AwaitOwedAnswers(const sigset_t& waitMask) { AwaitLateAnswers(&waitMask); }
 
 void AnswerTaken()
 {
