@@ -141,4 +141,43 @@ TEST_F(TerminalTest, WidePaneOs2DrawsTheWholeLineAtTheRealCursor)
     EXPECT_EQ(lines[2], "end");
 }
 
+// Panes taller than any console window: the line is drawn at the
+// terminal's own cursor, wherever it stands, and the cursor ends on the
+// row below it, for two runs one after the other.
+struct TallCase {
+    const char* Name;
+    const char* Program;
+    int Columns;
+    int Rows;
+    int LinesBefore;
+};
+
+class TallPane : public ::testing::TestWithParam<TallCase> {
+protected:
+    ScratchDirectory Dir;
+};
+
+TEST_P(TallPane, TheLineFollowsTheCursorAndTheCursorTheLine)
+{
+    const std::string countl = ShellQuote(BuiltProgram(GetParam().Program));
+    const int before = GetParam().LinesBefore;
+    TmuxSession tmux(testsupport::TestSessionName(), GetParam().Columns, GetParam().Rows, Dir.Path(),
+                     "clear\n" + Prelude(before) + countl + "\n" + countl + "\necho end\n");
+    ASSERT_TRUE(tmux.WaitUntilDone());
+    const auto lines = tmux.Lines();
+    ASSERT_GE(lines.size(), static_cast<std::size_t>(before + 3));
+    EXPECT_EQ(lines[static_cast<std::size_t>(before - 1)], "before " + std::to_string(before - 1));
+    EXPECT_EQ(lines[static_cast<std::size_t>(before)], "Reloads counted: 1");
+    EXPECT_EQ(lines[static_cast<std::size_t>(before + 1)], "Reloads counted: 2");
+    EXPECT_EQ(lines[static_cast<std::size_t>(before + 2)], "end");
+    EXPECT_EQ(ReadFile(Dir / "countl.cfg"), "2\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, TallPane,
+                         ::testing::Values(TallCase{"Os2ThreeHundredSquare", "countl", 300, 300, 20},
+                                           TallCase{"Os2ThousandRowsFromRow500", "countl", 80, 1000, 500},
+                                           TallCase{"DosThousandRowsFromRow500", "countl-dos", 80, 1000, 500},
+                                           TallCase{"DpmiThreeHundredSquare", "countl-dpmi", 300, 300, 20}),
+                         [](const auto& c) { return std::string(c.param.Name); });
+
 } // namespace

@@ -29,11 +29,15 @@ constexpr std::uint16_t BiosColumnsMax = 256;
 constexpr std::uint16_t ScreenRowsMax = 1024;
 constexpr std::uint16_t ScreenColumnsMax = 1024;
 // The console that writes on this screen keeps its window's corners in a
-// byte each, so no window reaches a column beyond 256 whatever the services
-// report. On a wider terminal the screen is drawn on relatively, as beyond
-// the BIOS's edge: the line then goes on to the terminal's own right edge
-// instead of wrapping at the window's.
+// byte each, so no window reaches a column or a row beyond 256 whatever
+// the services report. On a wider terminal the screen is drawn on
+// relatively, as beyond the BIOS's edge: the line then goes on to the
+// terminal's own right edge instead of wrapping at the window's. On a
+// taller one, too: the window's scroll at its bottom row would otherwise
+// scroll only the top of the terminal, and its cursor could not follow
+// the terminal's below row 256.
 constexpr std::uint16_t WindowColumnsMax = 256;
+constexpr std::uint16_t WindowRowsMax = 256;
 // A screen whose size cannot be learnt is the PC's usual one.
 constexpr std::uint16_t ScreenRowsDefault = 25;
 constexpr std::uint16_t ScreenColumnsDefault = 80;
@@ -64,6 +68,11 @@ struct ScreenDevice {
     int Terminal;          // the handle of /dev/tty
     bool Escapes;          // TERM names a terminal that takes escape sequences
     bool Muted;            // a background run with tostop set: nothing is written
+    // Whether the screen's rows and columns are the terminal's own, so that
+    // a named position lands where the services mean it: not so on a
+    // terminal taller or wider than any console window. Such a terminal is
+    // drawn on relatively, and its wrapping and scrolling are its own.
+    bool Addressable;
     // Whether CursorRow and CursorColumn are where the terminal's cursor
     // is. When they are not (no answer, no question, or a cursor beyond
     // what the services can address), the cursor the services report is
