@@ -92,6 +92,21 @@ TEST_P(CounterScreenTest, RunTimeErrorReportGoesToStandardOutputNotTheScreen)
     EXPECT_EQ(ReadFile(Dir / "mode-after"), ReadFile(Dir / "mode-before"));
 }
 
+// A terminal narrower than the BIOS's 40-column screen wraps the line where
+// its own right edge is, as with the OS/2 services, which know its width.
+TEST_P(CounterScreenTest, NarrowTerminalWrapsTheLineAtItsOwnEdge)
+{
+    TmuxSession tmux(Name(), 30, 24, Dir.Path(), "clear\necho one\nprintf '%024d' 0\n" + Run() + "echo end\n");
+    ASSERT_TRUE(tmux.WaitUntilDone());
+    const auto lines = tmux.Lines();
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(lines[0], "one");
+    EXPECT_EQ(lines[1], std::string(24, '0') + "Reload");
+    EXPECT_EQ(lines[2], "s counted: 1");
+    EXPECT_EQ(lines[3], "end");
+    ExpectCleanRun(0, "");
+}
+
 INSTANTIATE_TEST_SUITE_P(Personalities, CounterScreenTest, ::testing::Values("countl", "countl-dos", "countl-dpmi"),
                          [](const auto& named) {
                              std::string name = named.param;

@@ -23,6 +23,8 @@ struct ScreenCell {
 // and DPMI personalities.
 constexpr std::uint16_t BiosRowsMax = 256;
 constexpr std::uint16_t BiosColumnsMax = 256;
+// Its narrowest text mode has 40 columns.
+constexpr std::uint16_t BiosColumnsMin = 40;
 // The largest screen of cells kept. The OS/2 services count in 16 bits and
 // take the terminal's real size up to this; a terminal larger still is
 // drawn on relatively beyond it.
@@ -70,8 +72,9 @@ struct ScreenDevice {
     bool Muted;            // a background run with tostop set: nothing is written
     // Whether the screen's rows and columns are the terminal's own, so that
     // a named position lands where the services mean it: not so on a
-    // terminal taller or wider than any console window. Such a terminal is
-    // drawn on relatively, and its wrapping and scrolling are its own.
+    // terminal taller or wider than any console window, nor on one narrower
+    // than the screen the services describe. Such a terminal is drawn on
+    // relatively, and its wrapping and scrolling are its own.
     bool Addressable;
     // Whether CursorRow and CursorColumn are where the terminal's cursor
     // is. When they are not (no answer, no question, or a cursor beyond

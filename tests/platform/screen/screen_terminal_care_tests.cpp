@@ -2,8 +2,8 @@
 // The terminal back end is never left worse than it was found: the screen
 // probe on a pseudo-terminal that this test plays, answering the cursor
 // question late, at a row past the BIOS's, on terminals without escape
-// sequences and larger than a console window, and with a long paste before
-// the answer.
+// sequences, larger than a console window or narrower than the BIOS's
+// screen, and with a long paste before the answer.
 #include "tests/support/terminal_care.h"
 #include "tests/support/tmux_session.h"
 
@@ -89,10 +89,12 @@ INSTANTIATE_TEST_SUITE_P(Terms, WithoutEscapes,
                                            TermCase{"Empty", ""}),
                          [](const auto& c) { return std::string(c.param.Name); });
 
-// 4. Terminals larger than a console window: the OS/2 services report the
-// real size, the BIOS ones cap it where their fields end. A terminal
-// taller or wider than any window is drawn on relatively: it is not asked,
-// and the cursor is the run's own, at the bottom of the tallest window.
+// 4. Terminals larger than a console window, or narrower than the BIOS's
+// screen: the OS/2 services report the real size, the BIOS ones cap it
+// where their fields end and never go below 40 columns. A terminal taller
+// or wider than any window, or narrower than the services' screen, is
+// drawn on relatively: it is not asked, and the cursor is the run's own,
+// at the bottom of the tallest window.
 
 struct SizeCase {
     const char* Name;
@@ -130,10 +132,13 @@ INSTANTIATE_TEST_SUITE_P(
                       SizeCase{"Os2Wide", "screen-probe-os2", 300, 300, 280, "columns 300 rows 300 cursor 255 0\n", 0},
                       SizeCase{"Os2ThousandRows", "screen-probe-os2", 1000, 80, 500,
                                "columns 80 rows 1000 cursor 255 0\n", 0},
+                      SizeCase{"Os2Narrow", "screen-probe-os2", 24, 30, 5, "columns 30 rows 24 cursor 4 0\n", 1},
                       SizeCase{"Dos", "screen-probe-dos", 256, 300, 200, "columns 80 rows 256 cursor 199 0\n", 1},
                       SizeCase{"DosTall", "screen-probe-dos", 300, 300, 280, "columns 80 rows 256 cursor 255 0\n", 0},
                       SizeCase{"DpmiTall", "screen-probe-dpmi", 300, 300, 280, "columns 80 rows 256 cursor 255 0\n",
-                               0}),
+                               0},
+                      SizeCase{"DosNarrow", "screen-probe-dos", 24, 30, 5, "columns 40 rows 24 cursor 23 0\n", 0},
+                      SizeCase{"DpmiNarrow", "screen-probe-dpmi", 24, 30, 5, "columns 40 rows 24 cursor 23 0\n", 0}),
     [](const auto& c) { return std::string(c.param.Name); });
 
 // 5. Drawn relatively on a terminal taller than any window: the lines and

@@ -218,7 +218,10 @@ bool OpenTerminalScreen(ScreenDevice& screen, ScreenLimits limits)
     const std::uint16_t columns = Fit(size.ws_col, ScreenColumnsDefault, ScreenColumnsMax);
     screen.Rows = rows < limits.RowsMax ? rows : limits.RowsMax;
     screen.Columns = columns < limits.ColumnsMax ? columns : limits.ColumnsMax;
-    screen.Addressable = rows <= WindowRowsMax && screen.Columns <= WindowColumnsMax;
+    // A terminal narrower than the services' narrowest screen gets that
+    // screen, and wraps its lines by itself.
+    if (screen.Columns < limits.ColumnsMin) screen.Columns = limits.ColumnsMin;
+    screen.Addressable = rows <= WindowRowsMax && screen.Columns <= WindowColumnsMax && columns >= limits.ColumnsMin;
     screen.Escapes = TermTakesEscapes();
     screen.Muted = tcgetpgrp(terminal) != getpgrp() && TerminalStopsBackgroundWrites(terminal);
     // Until the terminal tells otherwise, the cursor the services see is

@@ -93,7 +93,8 @@ void AskTerminalCursor(ScreenDevice& screen)
     // program in the background must not change the terminal's mode under
     // the foreground job, nor read its input.
     // A terminal that is drawn on relatively (taller or wider than any
-    // window) has no use for where its cursor is.
+    // window, or narrower than the services' screen) has no use for where
+    // its cursor is.
     if (!screen.Escapes || screen.Muted || !screen.Addressable) return;
     if (tcgetpgrp(screen.Terminal) != getpgrp()) return;
     sigset_t previous;
