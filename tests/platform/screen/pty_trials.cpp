@@ -51,6 +51,15 @@ int SignalNamed(const std::string& name)
     return 0;
 }
 
+// One run of `program` in `dir`, the rest as a scenario starts.
+PtyScenario TrialOf(const testsupport::ScratchDirectory& dir, const char* program)
+{
+    PtyScenario s;
+    s.Program = {program};
+    s.Directory = dir.Path();
+    return s;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -64,9 +73,7 @@ int main(int argc, char** argv)
         int changed = 0, wrongStatus = 0, unfinished = 0, changedWhileStopped = 0;
         for (int i = 0; i < count; ++i) {
             testsupport::ScratchDirectory dir;
-            PtyScenario s;
-            s.Program = {argv[3]};
-            s.Directory = dir.Path();
+            PtyScenario s = TrialOf(dir, argv[3]);
             // A late answer or none, the signal at a random moment around it.
             s.AnswerAfterMilliseconds = std::uniform_int_distribution<int>(-1, 3)(random) * 150;
             s.Signal = sig;
@@ -98,10 +105,8 @@ int main(int argc, char** argv)
         double longest = 0;
         for (int i = 0; i < count; ++i) {
             testsupport::ScratchDirectory dir;
-            PtyScenario s;
-            s.Program = {argv[2]};
+            PtyScenario s = TrialOf(dir, argv[2]);
             s.Copies = 2;
-            s.Directory = dir.Path();
             s.AnswerAfterMilliseconds = std::uniform_int_distribution<int>(0, 40)(random);
             s.DeadlineSeconds = 30;
             const PtyOutcome o = RunPtyScenario(s);
@@ -140,9 +145,7 @@ int main(int argc, char** argv)
     }
     if (what == "type-ahead") {
         testsupport::ScratchDirectory dir;
-        PtyScenario s;
-        s.Program = {argv[2]};
-        s.Directory = dir.Path();
+        PtyScenario s = TrialOf(dir, argv[2]);
         s.AnswerAfterMilliseconds = 100;
         s.Keys = {{-1, "ahead"}};
         PtyOutcome o = RunPtyScenario(s);
@@ -157,9 +160,7 @@ int main(int argc, char** argv)
     if (what == "paste") {
         for (std::size_t size : {600u, 2000u, 5000u}) {
             testsupport::ScratchDirectory dir;
-            PtyScenario s;
-            s.Program = {argv[2]};
-            s.Directory = dir.Path();
+            PtyScenario s = TrialOf(dir, argv[2]);
             s.AnswerAfterMilliseconds = 300;
             std::string pasted;
             for (std::size_t i = 0; i < size; ++i) pasted += static_cast<char>('a' + i % 26);
@@ -184,9 +185,7 @@ int main(int argc, char** argv)
         int left = 0, wrongStatus = 0, changed = 0, unfinished = 0;
         for (int i = 0; i < count; ++i) {
             testsupport::ScratchDirectory dir;
-            PtyScenario s;
-            s.Program = {argv[2]};
-            s.Directory = dir.Path();
+            PtyScenario s = TrialOf(dir, argv[2]);
             s.AnswerAfterMilliseconds = std::uniform_int_distribution<int>(250, 450)(random);
             s.Signal = SIGINT;
             // While the answer is still owed: before it comes.
@@ -205,9 +204,7 @@ int main(int argc, char** argv)
     }
     if (what == "dumb" || what == "unset" || what == "background") {
         testsupport::ScratchDirectory dir;
-        PtyScenario s;
-        s.Program = {argv[2]};
-        s.Directory = dir.Path();
+        PtyScenario s = TrialOf(dir, argv[2]);
         if (what == "dumb") s.Term = "dumb";
         if (what == "unset") s.Term = nullptr;
         if (what == "background") {
