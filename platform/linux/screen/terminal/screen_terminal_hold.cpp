@@ -158,6 +158,9 @@ void AwaitLateAnswers(const sigset_t* waitMask)
         if (ready < 0 && errno == EINTR) continue;
         if (ready <= 0) return;
         TakeOwedAnswers();
+        // A terminal hung up answers nothing more, and would wake every
+        // poll at once until the bound.
+        if ((wanted.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) return;
     }
 }
 
