@@ -92,6 +92,21 @@ TEST_P(CounterScreenTest, RunTimeErrorReportGoesToStandardOutputNotTheScreen)
     EXPECT_EQ(ReadFile(Dir / "mode-after"), ReadFile(Dir / "mode-before"));
 }
 
+// A terminal narrower than the BIOS's 40-column screen wraps the line where
+// its own right edge is, as with the OS/2 services, which know its width.
+TEST_P(CounterScreenTest, NarrowTerminalWrapsTheLineAtItsOwnEdge)
+{
+    TmuxSession tmux(Name(), 30, 24, Dir.Path(), "clear\necho one\nprintf '%024d' 0\n" + Run() + "echo end\n");
+    ASSERT_TRUE(tmux.WaitUntilDone());
+    const auto lines = tmux.Lines();
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(lines[0], "one");
+    EXPECT_EQ(lines[1], std::string(24, '0') + "Reload");
+    EXPECT_EQ(lines[2], "s counted: 1");
+    EXPECT_EQ(lines[3], "end");
+    ExpectCleanRun(0, "");
+}
+
 INSTANTIATE_TEST_SUITE_P(Personalities, CounterScreenTest, ::testing::Values("countl", "countl-dos", "countl-dpmi"),
                          [](const auto& named) {
                              std::string name = named.param;
@@ -140,5 +155,44 @@ TEST_F(TerminalTest, WidePaneOs2DrawsTheWholeLineAtTheRealCursor)
     EXPECT_EQ(lines[1], std::string(270, '0') + "Reloads counted: 2");
     EXPECT_EQ(lines[2], "end");
 }
+
+// Panes taller than any console window: the line is drawn at the
+// terminal's own cursor, wherever it stands, and the cursor ends on the
+// row below it, for two runs one after the other.
+struct TallCase {
+    const char* Name;
+    const char* Program;
+    int Columns;
+    int Rows;
+    int LinesBefore;
+};
+
+class TallPane : public ::testing::TestWithParam<TallCase> {
+protected:
+    ScratchDirectory Dir;
+};
+
+TEST_P(TallPane, TheLineFollowsTheCursorAndTheCursorTheLine)
+{
+    const std::string countl = ShellQuote(BuiltProgram(GetParam().Program));
+    const int before = GetParam().LinesBefore;
+    TmuxSession tmux(testsupport::TestSessionName(), GetParam().Columns, GetParam().Rows, Dir.Path(),
+                     "clear\n" + Prelude(before) + countl + "\n" + countl + "\necho end\n");
+    ASSERT_TRUE(tmux.WaitUntilDone());
+    const auto lines = tmux.Lines();
+    ASSERT_GE(lines.size(), static_cast<std::size_t>(before + 3));
+    EXPECT_EQ(lines[static_cast<std::size_t>(before - 1)], "before " + std::to_string(before - 1));
+    EXPECT_EQ(lines[static_cast<std::size_t>(before)], "Reloads counted: 1");
+    EXPECT_EQ(lines[static_cast<std::size_t>(before + 1)], "Reloads counted: 2");
+    EXPECT_EQ(lines[static_cast<std::size_t>(before + 2)], "end");
+    EXPECT_EQ(ReadFile(Dir / "countl.cfg"), "2\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, TallPane,
+                         ::testing::Values(TallCase{"Os2ThreeHundredSquare", "countl", 300, 300, 20},
+                                           TallCase{"Os2ThousandRowsFromRow500", "countl", 80, 1000, 500},
+                                           TallCase{"DosThousandRowsFromRow500", "countl-dos", 80, 1000, 500},
+                                           TallCase{"DpmiThreeHundredSquare", "countl-dpmi", 300, 300, 20}),
+                         [](const auto& c) { return std::string(c.param.Name); });
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <ostream>
 #include <random>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -83,6 +84,46 @@ INSTANTIATE_TEST_SUITE_P(Signals, SignalWhileHeld,
                          ::testing::Values(SignalCase{"Interrupt", SIGINT}, SignalCase{"Terminate", SIGTERM},
                                            SignalCase{"HangUp", SIGHUP}, SignalCase{"Quit", SIGQUIT}),
                          [](const auto& c) { return std::string(c.param.Name); });
+
+// A signal that ends the run while the answer is still owed waits for it
+// as a normal end does, up to a second after the question, so that the
+// answer never reaches the shell; an answer later than that bound does.
+struct OwedCase {
+    const char* Name;
+    int Signal;
+    int AnswerAfterMilliseconds;
+    bool AnswerReachesTheShell;
+};
+
+void PrintTo(const OwedCase& c, std::ostream* out) { *out << c.Name; }
+
+class SignalWithAnAnswerOwed : public ::testing::TestWithParam<OwedCase> {};
+
+TEST_P(SignalWithAnAnswerOwed, TheAnswerIsTakenWithinTheBoundThenTheSignalEndsTheRun)
+{
+    ScratchDirectory dir;
+    PtyScenario s = ScenarioOf(dir);
+    s.AnswerAfterMilliseconds = GetParam().AnswerAfterMilliseconds;
+    s.Signal = GetParam().Signal;
+    s.SignalAfterMilliseconds = 100; // before the answer, inside the wait for drawing
+    s.ShellPauseMilliseconds = GetParam().AnswerReachesTheShell ? 1500 : 600;
+    const PtyOutcome o = RunPtyScenario(s);
+    ExpectTerminalAsFound(o, GetParam().AnswerReachesTheShell ? LateAnswers::Possible : LateAnswers::Impossible);
+    ASSERT_EQ(o.Statuses.size(), 1u);
+    EXPECT_EQ(o.Statuses[0], 128 + GetParam().Signal);
+    EXPECT_LT(o.Seconds[0], TerminalHangSeconds);
+    EXPECT_EQ(o.Questions, 1);
+    EXPECT_EQ(o.LeftOver, GetParam().AnswerReachesTheShell ? "\x1b[5;1R" : "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, SignalWithAnAnswerOwed,
+    ::testing::Values(OwedCase{"InterruptAnswerAfter250ms", SIGINT, 250, false},
+                      OwedCase{"InterruptAnswerAfter450ms", SIGINT, 450, false},
+                      OwedCase{"TerminateAnswerAfter350ms", SIGTERM, 350, false},
+                      OwedCase{"HangUpAnswerAfter750ms", SIGHUP, 750, false},
+                      OwedCase{"InterruptAnswerAfterTheBound", SIGINT, 1400, true}),
+    [](const auto& c) { return std::string(c.param.Name); });
 
 TEST(StopWhileHeld, RestoresTheModesWhileStoppedThenAsksAgainAndGoesOn)
 {
@@ -265,6 +306,29 @@ TEST_P(TypedBeforeTheAnswer, ReachTheNextProgramWhereTheKernelAllows)
 INSTANTIATE_TEST_SUITE_P(PushBack, TypedBeforeTheAnswer,
                          ::testing::Values(PushBackCase{"AsRoot", false}, PushBackCase{"WithoutCapabilities", true}),
                          [](const auto& c) { return std::string(c.param.Name); });
+
+// A paste longer than any read while the answer is awaited comes back
+// whole and in order.
+TEST(PastedBeforeTheAnswer, TwoThousandBytesReachTheNextProgramInOrder)
+{
+    if (geteuid() != 0 && testsupport::LegacyTiocsti() == 0) {
+        GTEST_SKIP() << "dev.tty.legacy_tiocsti is 0 and this user is not root: the kernel refuses to push bytes "
+                        "back into the terminal";
+    }
+    ScratchDirectory dir;
+    PtyScenario s = ScenarioOf(dir);
+    s.AnswerAfterMilliseconds = 300;
+    std::string pasted;
+    for (int i = 0; i < 2000; ++i) pasted += static_cast<char>('a' + i % 26);
+    s.Keys = {{20, pasted}};
+    const PtyOutcome o = RunPtyScenario(s);
+    ExpectTerminalAsFound(o);
+    EXPECT_EQ(o.Questions, 1);
+    ASSERT_EQ(o.Statuses.size(), 1u);
+    EXPECT_EQ(o.Statuses[0], 0);
+    EXPECT_EQ(o.LeftOver.size(), pasted.size());
+    EXPECT_EQ(o.LeftOver, pasted);
+}
 
 // 6. No answer, or no question: drawn where the terminal's cursor is.
 

@@ -8,10 +8,13 @@
 
 // The largest screen the services that open the device can describe: the
 // OS/2 services count rows and columns in 16 bits (up to ScreenRowsMax and
-// ScreenColumnsMax), the BIOS in bytes (BiosRowsMax, BiosColumnsMax).
+// ScreenColumnsMax), the BIOS in bytes (BiosRowsMax, BiosColumnsMax). And
+// the narrowest: the BIOS's text modes are 40 or 80 columns wide
+// (BiosColumnsMin), whatever the terminal's width.
 struct ScreenLimits {
     std::uint16_t RowsMax;
     std::uint16_t ColumnsMax;
+    std::uint16_t ColumnsMin;
 };
 
 // How each kind of device shows what the cell grid has just been told.

@@ -6,6 +6,8 @@
 // itself.
 #pragma once
 
+#include "platform/linux/screen/screen_bytes.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -21,17 +23,23 @@ struct ScreenCell {
 // and DPMI personalities.
 constexpr std::uint16_t BiosRowsMax = 256;
 constexpr std::uint16_t BiosColumnsMax = 256;
+// Its narrowest text mode has 40 columns.
+constexpr std::uint16_t BiosColumnsMin = 40;
 // The largest screen of cells kept. The OS/2 services count in 16 bits and
 // take the terminal's real size up to this; a terminal larger still is
 // drawn on relatively beyond it.
 constexpr std::uint16_t ScreenRowsMax = 1024;
 constexpr std::uint16_t ScreenColumnsMax = 1024;
 // The console that writes on this screen keeps its window's corners in a
-// byte each, so no window reaches a column beyond 256 whatever the services
-// report. On a wider terminal the screen is drawn on relatively, as beyond
-// the BIOS's edge: the line then goes on to the terminal's own right edge
-// instead of wrapping at the window's.
+// byte each, so no window reaches a column or a row beyond 256 whatever
+// the services report. On a wider terminal the screen is drawn on
+// relatively, as beyond the BIOS's edge: the line then goes on to the
+// terminal's own right edge instead of wrapping at the window's. On a
+// taller one, too: the window's scroll at its bottom row would otherwise
+// scroll only the top of the terminal, and its cursor could not follow
+// the terminal's below row 256.
 constexpr std::uint16_t WindowColumnsMax = 256;
+constexpr std::uint16_t WindowRowsMax = 256;
 // A screen whose size cannot be learnt is the PC's usual one.
 constexpr std::uint16_t ScreenRowsDefault = 25;
 constexpr std::uint16_t ScreenColumnsDefault = 80;
@@ -48,9 +56,6 @@ struct ScreenKey {
 // ends whatever line was being read.
 constexpr ScreenKey EnterKey{13, 0x1C};
 
-// Bytes that came from the terminal and are not yet taken as keys.
-constexpr std::size_t PendingInputBytes = 256;
-
 // Keys queued for the in-memory screen (by tests).
 constexpr std::size_t QueuedKeysMax = 256;
 
@@ -65,6 +70,12 @@ struct ScreenDevice {
     int Terminal;          // the handle of /dev/tty
     bool Escapes;          // TERM names a terminal that takes escape sequences
     bool Muted;            // a background run with tostop set: nothing is written
+    // Whether the screen's rows and columns are the terminal's own, so that
+    // a named position lands where the services mean it: not so on a
+    // terminal taller or wider than any console window, nor on one narrower
+    // than the screen the services describe. Such a terminal is drawn on
+    // relatively, and its wrapping and scrolling are its own.
+    bool Addressable;
     // Whether CursorRow and CursorColumn are where the terminal's cursor
     // is. When they are not (no answer, no question, or a cursor beyond
     // what the services can address), the cursor the services report is
@@ -75,8 +86,7 @@ struct ScreenDevice {
     bool CursorKnown;
     int RealRow;
     int RealColumn;
-    std::uint8_t Pending[PendingInputBytes];
-    std::size_t PendingCount;
+    ByteQueue Pending; // bytes from the terminal not yet taken as keys
 
     // In-memory screen only.
     ScreenKey QueuedKeys[QueuedKeysMax];

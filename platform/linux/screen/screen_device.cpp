@@ -24,7 +24,7 @@ void CloseScreen()
 {
     if (Screen.BackEnd != nullptr) Screen.BackEnd->Close(Screen);
     Screen.BackEnd = nullptr;
-    Screen.PendingCount = 0;
+    ReleaseBytes(Screen.Pending);
     Screen.QueuedKeyCount = 0;
 }
 

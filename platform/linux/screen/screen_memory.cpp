@@ -59,7 +59,7 @@ void OpenMemoryScreen(ScreenDevice& screen, std::uint16_t rows, std::uint16_t co
     screen.Columns = Clamp(columns, BiosColumnsMax);
     screen.CursorRow = 0;
     screen.CursorColumn = 0;
-    screen.PendingCount = 0;
+    ReleaseBytes(screen.Pending);
     screen.QueuedKeyCount = 0;
     BlankCells(screen);
 }

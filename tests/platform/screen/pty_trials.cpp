@@ -6,6 +6,10 @@
 //   pty-trials two PROGRAM COUNT           two copies at once
 //   pty-trials late PROGRAM [ARG...]       an answer after 0.75 s and after 1.2 s
 //   pty-trials type-ahead PROGRAM          keys typed before and during the run
+//   pty-trials paste PROGRAM               600, 2,000 and 5,000 bytes pasted while
+//                                          the answer is awaited
+//   pty-trials signal-late PROGRAM COUNT   an interrupt while an answer is owed,
+//                                          the terminal answering after 0.25-0.45 s
 // The program runs in a fresh directory each time.
 #include "tests/support/pty_scenario.h"
 #include "tests/support/test_support.h"
@@ -47,6 +51,15 @@ int SignalNamed(const std::string& name)
     return 0;
 }
 
+// One run of `program` in `dir`, the rest as a scenario starts.
+PtyScenario TrialOf(const testsupport::ScratchDirectory& dir, const char* program)
+{
+    PtyScenario s;
+    s.Program = {program};
+    s.Directory = dir.Path();
+    return s;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -60,9 +73,7 @@ int main(int argc, char** argv)
         int changed = 0, wrongStatus = 0, unfinished = 0, changedWhileStopped = 0;
         for (int i = 0; i < count; ++i) {
             testsupport::ScratchDirectory dir;
-            PtyScenario s;
-            s.Program = {argv[3]};
-            s.Directory = dir.Path();
+            PtyScenario s = TrialOf(dir, argv[3]);
             // A late answer or none, the signal at a random moment around it.
             s.AnswerAfterMilliseconds = std::uniform_int_distribution<int>(-1, 3)(random) * 150;
             s.Signal = sig;
@@ -94,10 +105,8 @@ int main(int argc, char** argv)
         double longest = 0;
         for (int i = 0; i < count; ++i) {
             testsupport::ScratchDirectory dir;
-            PtyScenario s;
-            s.Program = {argv[2]};
+            PtyScenario s = TrialOf(dir, argv[2]);
             s.Copies = 2;
-            s.Directory = dir.Path();
             s.AnswerAfterMilliseconds = std::uniform_int_distribution<int>(0, 40)(random);
             s.DeadlineSeconds = 30;
             const PtyOutcome o = RunPtyScenario(s);
@@ -136,9 +145,7 @@ int main(int argc, char** argv)
     }
     if (what == "type-ahead") {
         testsupport::ScratchDirectory dir;
-        PtyScenario s;
-        s.Program = {argv[2]};
-        s.Directory = dir.Path();
+        PtyScenario s = TrialOf(dir, argv[2]);
         s.AnswerAfterMilliseconds = 100;
         s.Keys = {{-1, "ahead"}};
         PtyOutcome o = RunPtyScenario(s);
@@ -150,11 +157,54 @@ int main(int argc, char** argv)
                     o.Statuses.empty() ? -1 : o.Statuses[0], o.Questions, Visible(o.LeftOver).c_str());
         return 0;
     }
+    if (what == "paste") {
+        for (std::size_t size : {600u, 2000u, 5000u}) {
+            testsupport::ScratchDirectory dir;
+            PtyScenario s = TrialOf(dir, argv[2]);
+            s.AnswerAfterMilliseconds = 300;
+            std::string pasted;
+            for (std::size_t i = 0; i < size; ++i) pasted += static_cast<char>('a' + i % 26);
+            s.Keys = {{20, pasted}};
+            const PtyOutcome o = RunPtyScenario(s);
+            const std::size_t inOrder = std::mismatch(o.LeftOver.begin(), o.LeftOver.end(), pasted.begin()).first -
+                                        o.LeftOver.begin();
+            std::printf("paste of %zu bytes: status %d, next program reads %zu bytes, the first %zu as pasted\n", size,
+                        o.Statuses.empty() ? -1 : o.Statuses[0], o.LeftOver.size(), inOrder);
+            // The same paste with no program on the terminal: what the
+            // kernel itself keeps of one line.
+            s.Program = {"/bin/true"};
+            s.ShellPauseMilliseconds = 1500;
+            const PtyOutcome alone = RunPtyScenario(s);
+            std::printf("  the same paste with no program running: the next program reads %zu bytes\n",
+                        alone.LeftOver.size());
+        }
+        return 0;
+    }
+    if (what == "signal-late" && argc == 4) {
+        const int count = std::atoi(argv[3]);
+        int left = 0, wrongStatus = 0, changed = 0, unfinished = 0;
+        for (int i = 0; i < count; ++i) {
+            testsupport::ScratchDirectory dir;
+            PtyScenario s = TrialOf(dir, argv[2]);
+            s.AnswerAfterMilliseconds = std::uniform_int_distribution<int>(250, 450)(random);
+            s.Signal = SIGINT;
+            // While the answer is still owed: before it comes.
+            s.SignalAfterMilliseconds = std::uniform_int_distribution<int>(0, s.AnswerAfterMilliseconds - 50)(random);
+            s.ShellPauseMilliseconds = 700;
+            const PtyOutcome o = RunPtyScenario(s);
+            left += o.LeftOver.find('\x1b') != std::string::npos;
+            wrongStatus += o.Statuses.size() != 1 || o.Statuses[0] != 128 + SIGINT;
+            changed += o.ModeAfter != o.ModeBefore;
+            unfinished += !o.Finished;
+        }
+        std::printf("SIGINT with an answer owed: answer left for the shell %d/%d, wrong status %d/%d, modes changed "
+                    "%d/%d, unfinished %d/%d\n",
+                    left, count, wrongStatus, count, changed, count, unfinished, count);
+        return 0;
+    }
     if (what == "dumb" || what == "unset" || what == "background") {
         testsupport::ScratchDirectory dir;
-        PtyScenario s;
-        s.Program = {argv[2]};
-        s.Directory = dir.Path();
+        PtyScenario s = TrialOf(dir, argv[2]);
         if (what == "dumb") s.Term = "dumb";
         if (what == "unset") s.Term = nullptr;
         if (what == "background") {

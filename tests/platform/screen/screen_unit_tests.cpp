@@ -291,7 +291,7 @@ struct BackEndCalls {
     int Opens = 0;
     int Releases = 0;
     int Closes = 0;
-    ScreenLimits Limits{0, 0};
+    ScreenLimits Limits{0, 0, 0};
 };
 BackEndCalls Absent;
 BackEndCalls Present;
@@ -324,14 +324,14 @@ TEST(ScreenOpeningTest, FirstBackEndThereIsOpenedWithTheLimitsAndGivesBackAtExit
     static const ScreenBackEnd present = CountingBackEnd(true);
     static const ScreenBackEnd* const backEnds[] = {&absent, &present, &MemoryScreenBackEnd};
     CloseScreen();
-    ScreenDevice& screen = OpenScreen(ScreenOpening{backEnds, ScreenLimits{300, 500}});
+    ScreenDevice& screen = OpenScreen(ScreenOpening{backEnds, ScreenLimits{300, 500, 1}});
     EXPECT_EQ(screen.BackEnd, &present);
     EXPECT_EQ(Absent.Opens, 1);
     EXPECT_EQ(Present.Opens, 1);
     EXPECT_EQ(Present.Limits.RowsMax, 300);
     EXPECT_EQ(Present.Limits.ColumnsMax, 500);
     EXPECT_EQ(screen.Rows, 3);
-    OpenScreen(ScreenOpening{backEnds, ScreenLimits{300, 500}}); // open already: nothing more
+    OpenScreen(ScreenOpening{backEnds, ScreenLimits{300, 500, 1}}); // open already: nothing more
     EXPECT_EQ(Present.Opens, 1);
     RunExitHook(); // what the host's exit runs
     EXPECT_EQ(Present.Releases, 1);

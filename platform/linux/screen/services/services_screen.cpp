@@ -10,9 +10,10 @@ namespace {
 
 constexpr const ScreenBackEnd* TerminalThenMemory[] = {&TerminalBackEnd, &MemoryScreenBackEnd};
 
-// The OS/2 services count rows and columns in 16 bits; the BIOS in bytes.
-constexpr ScreenLimits Os2Limits{ScreenRowsMax, ScreenColumnsMax};
-constexpr ScreenLimits BiosLimits{BiosRowsMax, BiosColumnsMax};
+// The OS/2 services count rows and columns in 16 bits and take any width;
+// the BIOS counts in bytes and knows screens of 40 and 80 columns.
+constexpr ScreenLimits Os2Limits{ScreenRowsMax, ScreenColumnsMax, 1};
+constexpr ScreenLimits BiosLimits{BiosRowsMax, BiosColumnsMax, BiosColumnsMin};
 
 } // namespace
 

@@ -213,15 +213,24 @@ bool OpenTerminalScreen(ScreenDevice& screen, ScreenLimits limits)
     winsize size{};
     if (ioctl(terminal, TIOCGWINSZ, &size) != 0) size = winsize{};
     screen.Terminal = terminal;
-    screen.PendingCount = 0;
-    screen.Rows = Fit(size.ws_row, ScreenRowsDefault, limits.RowsMax);
-    screen.Columns = Fit(size.ws_col, ScreenColumnsDefault, limits.ColumnsMax);
+    ReleaseBytes(screen.Pending);
+    const std::uint16_t rows = Fit(size.ws_row, ScreenRowsDefault, ScreenRowsMax);
+    const std::uint16_t columns = Fit(size.ws_col, ScreenColumnsDefault, ScreenColumnsMax);
+    screen.Rows = rows < limits.RowsMax ? rows : limits.RowsMax;
+    screen.Columns = columns < limits.ColumnsMax ? columns : limits.ColumnsMax;
+    // A terminal narrower than the services' narrowest screen gets that
+    // screen, and wraps its lines by itself.
+    if (screen.Columns < limits.ColumnsMin) screen.Columns = limits.ColumnsMin;
+    screen.Addressable = rows <= WindowRowsMax && screen.Columns <= WindowColumnsMax && columns >= limits.ColumnsMin;
     screen.Escapes = TermTakesEscapes();
     screen.Muted = tcgetpgrp(terminal) != getpgrp() && TerminalStopsBackgroundWrites(terminal);
     // Until the terminal tells otherwise, the cursor the services see is
     // at the start of the bottom row, where fresh output goes on a full
-    // terminal, and the terminal's own cursor is taken to be there.
-    screen.CursorRow = static_cast<std::uint16_t>(screen.Rows - 1);
+    // terminal, and the terminal's own cursor is taken to be there; on a
+    // terminal taller than any window, at the bottom of the tallest
+    // window, so that the window's scroll there is the terminal's line end.
+    const std::uint16_t bottom = screen.Rows < WindowRowsMax ? screen.Rows : WindowRowsMax;
+    screen.CursorRow = static_cast<std::uint16_t>(bottom - 1);
     screen.CursorColumn = 0;
     screen.RealRow = screen.CursorRow;
     screen.RealColumn = 0;

@@ -92,9 +92,10 @@ void AskTerminalCursor(ScreenDevice& screen)
     // A terminal without escape sequences has no question to answer; a
     // program in the background must not change the terminal's mode under
     // the foreground job, nor read its input.
-    // A terminal wider than any window is drawn on relatively, so where
-    // its cursor is would be of no use.
-    if (!screen.Escapes || screen.Muted || screen.Columns > WindowColumnsMax) return;
+    // A terminal that is drawn on relatively (taller or wider than any
+    // window, or narrower than the services' screen) has no use for where
+    // its cursor is.
+    if (!screen.Escapes || screen.Muted || !screen.Addressable) return;
     if (tcgetpgrp(screen.Terminal) != getpgrp()) return;
     sigset_t previous;
     BlockTerminalSignals(previous);

@@ -5,10 +5,12 @@
 //
 // While the mode is changed, the signals that would end or stop the
 // process run a handler that first gives the terminal back (an answer
-// still owed is taken if it has come, the mode is restored, bytes typed
-// meanwhile go back to the input) and then lets the signal act as it
-// would have: the process ends by that signal, or stops. A stopped run
-// that is continued in the foreground takes the terminal again.
+// still owed is waited for, a bounded time after its question, when the
+// signal ends the process, and taken if it has come when it stops it; the
+// mode is restored, bytes typed meanwhile go back to the input) and then
+// lets the signal act as it would have: the process ends by that signal,
+// or stops. A stopped run that is continued in the foreground takes the
+// terminal again.
 //
 // Everything the handler reaches uses system calls only, and the
 // program's own path blocks the signals whenever it changes the state
@@ -37,7 +39,8 @@ namespace {
 constexpr int EndingSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE, SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ};
 constexpr std::size_t HandledCount = std::size(EndingSignals) + 1; // and SIGTSTP
 
-constexpr std::size_t GiveBackBytesMax = 512;
+// As much as one read takes from the terminal.
+constexpr std::size_t ReadChunkBytes = 512;
 
 // How long after its question an answer is still waited for when the run
 // ends: a slow link's answer that misses the wait for drawing is then
@@ -52,8 +55,7 @@ struct TerminalHold {
     volatile sig_atomic_t Resumed = 0;
     timespec LateAnswerDeadline{};
     TerminalMode Saved{};
-    std::uint8_t Back[GiveBackBytesMax]{};
-    volatile std::size_t BackCount = 0;
+    ByteQueue Back{}; // typed input read meanwhile, for giving back
     int Handled[HandledCount]{};
     struct sigaction Previous[HandledCount]{};
     std::size_t HandledInstalled = 0;
@@ -111,7 +113,7 @@ void DropFront(std::uint8_t* bytes, std::size_t& count, std::size_t dropped)
 // given a moment to arrive whole, and is dropped if it does not.
 void TakeOwedAnswers()
 {
-    std::uint8_t got[GiveBackBytesMax];
+    std::uint8_t got[ReadChunkBytes];
     std::size_t count = 0;
     for (int waits = 0; Hold.AnswersOwed > 0;) {
         const ssize_t n = HostRetryOnInterrupt([&] { return read(Hold.Terminal, got + count, sizeof got - count); });
@@ -142,11 +144,23 @@ void TakeOwedAnswers()
     KeepForGivingBack(got, count);
 }
 
-// Keeps bytes the terminal sent for the keyboard, as many as there is room for.
-void KeepPendingInput(ScreenDevice& screen, const std::uint8_t* bytes, std::size_t count)
+// Waits for answers still owed until the bound after the last question,
+// taking each that comes; `waitMask` is the signal mask while waiting
+// (null: the mask as it is).
+void AwaitLateAnswers(const sigset_t* waitMask)
 {
-    for (std::size_t i = 0; i < count && screen.PendingCount < PendingInputBytes; ++i) {
-        screen.Pending[screen.PendingCount++] = bytes[i];
+    while (Hold.Held != 0 && Hold.AnswersOwed > 0) {
+        const long left = HostMillisecondsUntil(Hold.LateAnswerDeadline);
+        if (left <= 0) return;
+        pollfd wanted{Hold.Terminal, POLLIN, 0};
+        const timespec wait{left / 1000, (left % 1000) * 1000000L};
+        const int ready = ppoll(&wanted, 1, &wait, waitMask);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) return;
+        TakeOwedAnswers();
+        // A terminal hung up answers nothing more, and would wake every
+        // poll at once until the bound.
+        if ((wanted.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) return;
     }
 }
 
@@ -155,12 +169,12 @@ void KeepPendingInput(ScreenDevice& screen, const std::uint8_t* bytes, std::size
 void PutBytesBack(ScreenDevice* screen)
 {
     std::size_t i = 0;
-    for (; i < Hold.BackCount; ++i) {
-        char byte = static_cast<char>(Hold.Back[i]);
+    for (; i < Hold.Back.Count; ++i) {
+        char byte = static_cast<char>(Hold.Back.Bytes[i]);
         if (ioctl(Hold.Terminal, TIOCSTI, &byte) != 0) break;
     }
-    if (screen != nullptr) KeepPendingInput(*screen, Hold.Back + i, Hold.BackCount - i);
-    Hold.BackCount = 0;
+    if (screen != nullptr) KeepBytes(screen->Pending, Hold.Back.Bytes + i, Hold.Back.Count - i);
+    Hold.Back.Count = 0;
 }
 
 void GiveBack(ScreenDevice* screen)
@@ -190,6 +204,11 @@ void OnHeldSignal(int number)
     std::size_t slot = 0;
     while (slot < Hold.HandledInstalled && Hold.Handled[slot] != number) ++slot;
     const bool wasHeld = Hold.Held != 0;
+    // A signal that ends the run waits for an answer still owed as a
+    // normal end does, a bounded time after the question, so that it is
+    // not left for the next program to read. A stop does not wait: the
+    // run asks again when it is continued.
+    if (number != SIGTSTP) AwaitLateAnswers(nullptr);
     GiveBack(nullptr);
     sigset_t only;
     sigemptyset(&only);
@@ -281,19 +300,7 @@ void OweAnswer()
     Hold.LateAnswerDeadline = HostDeadlineIn(LateAnswerMilliseconds);
 }
 
-void AwaitOwedAnswers(const sigset_t& waitMask)
-{
-    while (Hold.Held != 0 && Hold.AnswersOwed > 0) {
-        const long left = HostMillisecondsUntil(Hold.LateAnswerDeadline);
-        if (left <= 0) return;
-        pollfd wanted{Hold.Terminal, POLLIN, 0};
-        const timespec wait{left / 1000, (left % 1000) * 1000000L};
-        const int ready = ppoll(&wanted, 1, &wait, &waitMask);
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready <= 0) return;
-        TakeOwedAnswers();
-    }
-}
+void AwaitOwedAnswers(const sigset_t& waitMask) { AwaitLateAnswers(&waitMask); }
 
 void AnswerTaken()
 {
@@ -311,9 +318,7 @@ bool TakeResumed()
 
 void KeepForGivingBack(const std::uint8_t* bytes, std::size_t count)
 {
-    std::size_t kept = Hold.BackCount;
-    for (std::size_t i = 0; i < count && kept < GiveBackBytesMax; ++i) Hold.Back[kept++] = bytes[i];
-    Hold.BackCount = kept;
+    KeepBytes(Hold.Back, bytes, count);
 }
 
 void GiveTerminalBack(ScreenDevice& screen)
@@ -329,5 +334,5 @@ void ForgetTerminalHold()
     Hold.LockHandle = -1;
     Hold.AnswersOwed = 0;
     Hold.Resumed = 0;
-    Hold.BackCount = 0;
+    ReleaseBytes(Hold.Back);
 }

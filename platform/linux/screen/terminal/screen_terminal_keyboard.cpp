@@ -15,18 +15,15 @@ namespace {
 // ESC counts as the Escape key.
 constexpr int SequenceWaitMilliseconds = 100;
 
-void DropPending(ScreenDevice& screen, std::size_t count)
-{
-    for (std::size_t i = count; i < screen.PendingCount; ++i) screen.Pending[i - count] = screen.Pending[i];
-    screen.PendingCount -= count;
-}
+// As much as one read takes from the terminal.
+constexpr std::size_t ReadChunkBytes = 4096;
 
 // Reads what the terminal has within `milliseconds` (-1: as long as it
 // takes); false when nothing came. The terminal is held in raw mode only
 // for the wait, and a run stopped meanwhile takes it again when continued.
 bool ReadMore(ScreenDevice& screen, int milliseconds)
 {
-    if (screen.PendingCount == PendingInputBytes) return false;
+    if (!MakeRoom(screen.Pending, ReadChunkBytes)) return false;
     sigset_t previous;
     BlockTerminalSignals(previous);
     ssize_t n = 0;
@@ -36,14 +33,14 @@ bool ReadMore(ScreenDevice& screen, int milliseconds)
         const int ready = ppoll(&wanted, 1, milliseconds < 0 ? nullptr : &wait, &previous);
         if (ready < 0 && errno == EINTR) continue;
         if (ready <= 0) break;
-        n = read(screen.Terminal, screen.Pending + screen.PendingCount, PendingInputBytes - screen.PendingCount);
+        n = read(screen.Terminal, screen.Pending.Bytes + screen.Pending.Count, ReadChunkBytes);
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         break;
     }
     GiveTerminalBack(screen);
     RestoreSignalMask(previous);
     if (n <= 0) return false;
-    screen.PendingCount += static_cast<std::size_t>(n);
+    screen.Pending.Count += static_cast<std::size_t>(n);
     return true;
 }
 
@@ -52,17 +49,17 @@ bool ReadMore(ScreenDevice& screen, int milliseconds)
 bool ReadTerminalKey(ScreenDevice& screen, ScreenKey& key, bool wait)
 {
     for (;;) {
-        DecodedKey decoded = DecodeKey(screen.Pending, screen.PendingCount, false);
+        DecodedKey decoded = DecodeKey(screen.Pending.Bytes, screen.Pending.Count, false);
         if (decoded.Result == KeyDecoding::NeedMore && !ReadMore(screen, SequenceWaitMilliseconds)) {
-            decoded = DecodeKey(screen.Pending, screen.PendingCount, true);
+            decoded = DecodeKey(screen.Pending.Bytes, screen.Pending.Count, true);
         }
         if (decoded.Result == KeyDecoding::Key) {
-            DropPending(screen, decoded.Used);
+            DropFrontBytes(screen.Pending, decoded.Used);
             key = decoded.Key;
             return true;
         }
         if (decoded.Result == KeyDecoding::Skipped) {
-            DropPending(screen, decoded.Used);
+            DropFrontBytes(screen.Pending, decoded.Used);
             continue;
         }
         if (decoded.Result == KeyDecoding::Empty && !ReadMore(screen, wait ? -1 : 0)) {
