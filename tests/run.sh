@@ -15,14 +15,14 @@ bash tests/install-dependencies.sh
 jobs=${COUNTL_JOBS:-$(nproc)}
 
 echo "== build and test"
-cmake -S . -B build-tests -DCOUNTL_WERROR=ON -DCOUNTL_BENCHMARKS=ON >/dev/null
+cmake -S . -B build-tests -DCOUNTL_TESTS=ON -DCOUNTL_WERROR=ON -DCOUNTL_BENCHMARKS=ON >/dev/null
 cmake --build build-tests -j "$jobs"
 ctest --test-dir build-tests --output-on-failure -j "$jobs" | tee build-tests/ctest-summary.log
 logs=(build-tests/ctest-summary.log)
 
 if [ -z "${COUNTL_QUICK:-}" ]; then
   echo "== build and test with sanitizers"
-  cmake -S . -B build-tests-sanitize -DCOUNTL_WERROR=ON -DCOUNTL_SANITIZE=ON >/dev/null
+  cmake -S . -B build-tests-sanitize -DCOUNTL_TESTS=ON -DCOUNTL_WERROR=ON -DCOUNTL_SANITIZE=ON >/dev/null
   cmake --build build-tests-sanitize -j "$jobs"
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir build-tests-sanitize --output-on-failure -j "$jobs" | tee build-tests-sanitize/ctest-summary.log
