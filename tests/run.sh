@@ -34,14 +34,30 @@ if [ -z "${COUNTL_QUICK:-}" ]; then
   fi
 fi
 
+# The skipped tests of one build directory, one line each with the reason
+# the test gave: GoogleTest's "Skipped" message or a script's "SKIP:" line,
+# from the full output that ctest keeps.
+skip_reasons() {
+  awk '
+    / Test: / && !name { sub(/^[0-9]+\/[0-9]+ Test: /, ""); sub(/  # GetParam\(\).*/, ""); name = $0; reason = ""; next }
+    taking { reason = $0; taking = 0; next }
+    /: Skipped$/ { taking = 1; next }
+    /^SKIP: / && reason == "" { reason = substr($0, 7) }
+    /^<end of output>$/ { if (reason != "") print "  skipped: " name ": " reason; name = "" }
+  ' "$1/Testing/Temporary/LastTest.log"
+}
+
 # Every stage above stops the script on a failure, so reaching here means
 # every test of every stage passed.
 passed=0
 skipped=0
+reasons=
 for log in "${logs[@]}"; do
   count=$(grep -oE 'tests failed out of [0-9]+' "$log" | grep -oE '[0-9]+$' || echo 0)
   skips=$(grep -cE '^[[:space:]]*[0-9]+ - .*\(Skipped\)$' "$log" || true)
   passed=$((passed + count - skips))
   skipped=$((skipped + skips))
+  [ "$skips" -eq 0 ] || reasons+=$(skip_reasons "$(dirname "$log")")$'\n'
 done
 echo "tests: $passed passed, 0 failed, $skipped skipped"
+printf '%s' "$reasons"
