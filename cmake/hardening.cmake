@@ -7,11 +7,11 @@
 # Checked functions need the GNU C Library (COUNTL_C_LIBRARY, set in
 # cmake/release.cmake's terms: glibc unless a toolchain file says musl) and
 # an optimising build. The sanitizer build brings checks of its own.
-if(COUNTL_SANITIZE)
-  return()
-endif()
 if(NOT DEFINED COUNTL_C_LIBRARY)
   set(COUNTL_C_LIBRARY glibc)
+endif()
+if(COUNTL_SANITIZE)
+  return()
 endif()
 target_compile_options(countl_system_flags INTERFACE -fstack-protector-strong -Wformat -Werror=format-security)
 if(COUNTL_C_LIBRARY STREQUAL glibc)
