@@ -231,8 +231,17 @@ test_manpage() {
       LC_ALL=C.UTF-8 MANWIDTH=$width MANPAGER=cat man --warnings -l "$page" >"$scratch/page.txt" 2>"$scratch/man.err" ||
         fail "man -l failed on $page: $(cat "$scratch/man.err")"
       [ ! -s "$scratch/man.err" ] || fail "man --warnings -l warns at width $width on $page:"$'\n'"$(cat "$scratch/man.err")"
+      # A path is never cut by hyphenation where a line wraps.
+      ! grep -E '(^|[[:space:]])/[^[:space:]]*[-‐]$' "$scratch/page.txt" ||
+        fail "a path is hyphenated at width $width on $page"
     done
   done
+
+  # apropos finds the page by the word counter: its NAME line, as man-db
+  # indexes it, has the word.
+  if command -v lexgrog >/dev/null; then
+    lexgrog "$installed" | grep -qw counter || fail "the NAME line as apropos sees it lacks 'counter': $(lexgrog "$installed")"
+  fi
 
   # What the page has to tell, in the rendered text of the installed page.
   LC_ALL=C.UTF-8 MANWIDTH=80 MANPAGER=cat man -l "$installed" >"$scratch/page.txt" 2>/dev/null ||
@@ -248,16 +257,17 @@ test_manpage() {
   gzip -dc "$installed" |
     LC_ALL=C.UTF-8 groff -man -Tutf8 -rLL=5000n -rHY=0 -P-cbou 2>/dev/null | tr -s ' ' >"$scratch/page.txt"
   local phrase
-  for phrase in 'countl - count how many times it has been run' 'countl.cfg' 'CR LF' '2000000000' \
+  for phrase in 'countl - run counter: count how many times it has been run' 'countl.cfg' 'CR LF' '2000000000' \
       'Reloads counted: ' '/dev/tty' 'never to standard output' "default colours" '--help' '--version' \
       'Runtime error 106 at 0x' 'report.txt' 'addr2line -f -C -e' 'countl-dbgsym' '/usr/lib/debug/.build-id/' \
       'Build ID' 'countl-dos' 'countl-dpmi' 'not installed' 'reads two environment variables: TERM itself' \
       "TZ through the C library's local time" 'see tzset(3)' '/etc/localtime' 'when TZ is unset' 'unset, empty or dumb' \
-      'ESC [ 6 n' 'half a second' 'background' 'stty tostop' 'TIOCSTI' 'stty sane' 'same moment' "tr -d '\\r'" \
+      'ESC [ 6 n' 'half a second' 'costs a run a whole second' 'dbgsym/usr/lib/debug/.build-id/' \
+      'countl: write error: ' 'background' 'stty tostop' 'TIOCSTI' 'stty sane' 'same moment' "tr -d '\\r'" \
       'addr2line(1), flock(1), readelf(1), tzset(3), tty(4), cron(8)' "countl $COUNTL_VERSION"; do
     grep -qF -- "$phrase" "$scratch/page.txt" || fail "the rendered page does not mention '$phrase'"
   done
-  for phrase in 'light grey' ' countl | grep' 'reads no environment variable' 'TZ is not read'; do
+  for phrase in 'light grey' ' countl | grep' 'reads no environment variable' 'TZ is not read' 'or the keyboard'; do
     ! grep -qF -- "$phrase" "$scratch/page.txt" || fail "the rendered page still says '$phrase'"
   done
   # Each exit status the program can give has its entry.
