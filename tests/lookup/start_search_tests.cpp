@@ -151,7 +151,7 @@ TEST_P(StartSearchInEveryMode, WhatAttribute0x20AdmitsUnderTheCounterName)
     std::string notRun;
     for (const Case& c : cases) {
         if (c.NeedsRoot && !testsupport::RunningAsRoot()) {
-            notRun += std::string(notRun.empty() ? "" : ", ") + c.Label;
+            notRun += std::string(notRun.empty() ? "" : "\", \"") + c.Label;
             continue;
         }
         SCOPED_TRACE(c.Label);
@@ -171,7 +171,7 @@ TEST_P(StartSearchInEveryMode, WhatAttribute0x20AdmitsUnderTheCounterName)
         ASSERT_EQ(chdir(scratch.Path().c_str()), 0);
     }
     // Every other case has been checked; the skip names what was not.
-    if (!notRun.empty()) GTEST_SKIP() << "needs root: the case of " << notRun;
+    if (!notRun.empty()) GTEST_SKIP() << "needs root: the case \"" << notRun << "\"";
 }
 
 TEST_P(StartSearchInEveryMode, PlatformNumbersPassThrough)

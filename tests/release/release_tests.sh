@@ -338,6 +338,8 @@ test_package() {
 
   local root="$scratch/root"
   dpkg-deb -x "$deb" "$root" || fail "dpkg-deb -x failed"
+  (cd "$root" && dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./md5sums | md5sum -c --quiet) ||
+    fail "the package's md5sums do not match its files"
   local expected=$'usr/bin/countl\nusr/share/doc/countl/changelog.gz\nusr/share/doc/countl/copyright'
   [ "$COUNTL_STATIC_PIE" = 1 ] && expected+=$'\nusr/share/lintian/overrides/countl'
   expected+=$'\nusr/share/man/man1/countl.1.gz'
