@@ -6,6 +6,51 @@
 # /usr/lib/debug/.build-id/. The version comes from project() alone.
 include(GNUInstallDirs)
 
+# Directories made by installing or packaging get the usual modes whatever
+# the umask of whoever runs it; files get theirs from the install rules.
+set(countl_directory_permissions OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+  WORLD_READ WORLD_EXECUTE)
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${countl_directory_permissions})
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${countl_directory_permissions})
+
+# The C library a static program carries, for the package's Built-Using
+# field and its copyright file: glibc unless a toolchain file says musl
+# (COUNTL_C_LIBRARY), with the version of the Debian package that provides
+# the static library (COUNTL_C_LIBRARY_VERSION may name it instead).
+if(NOT DEFINED COUNTL_C_LIBRARY)
+  set(COUNTL_C_LIBRARY glibc)
+endif()
+if(COUNTL_C_LIBRARY STREQUAL glibc)
+  set(countl_c_library_package libc6-dev)
+elseif(COUNTL_C_LIBRARY STREQUAL musl)
+  set(countl_c_library_package musl-dev)
+else()
+  message(FATAL_ERROR "COUNTL_C_LIBRARY is '${COUNTL_C_LIBRARY}': glibc or musl")
+endif()
+set(COUNTL_BUILT_USING "")
+if(COUNTL_STATIC AND NOT COUNTL_SANITIZE)
+  find_program(COUNTL_DPKG_QUERY dpkg-query)
+  if(COUNTL_DPKG_QUERY)
+    execute_process(COMMAND ${COUNTL_DPKG_QUERY} -W "-f=\${source:Package} (= \${source:Version})\n\${Version}"
+      ${countl_c_library_package} OUTPUT_VARIABLE countl_c_library_query ERROR_QUIET RESULT_VARIABLE countl_query_result)
+    if(countl_query_result EQUAL 0)
+      string(REPLACE "\n" ";" countl_c_library_query "${countl_c_library_query}")
+      list(GET countl_c_library_query 0 COUNTL_BUILT_USING)
+      list(GET countl_c_library_query 1 countl_c_library_package_version)
+      if(NOT DEFINED COUNTL_C_LIBRARY_VERSION)
+        # The upstream part: no epoch, no Debian revision.
+        string(REGEX REPLACE "^([0-9]+:)?([^-]+).*$" "\\2" COUNTL_C_LIBRARY_VERSION "${countl_c_library_package_version}")
+      endif()
+    endif()
+  endif()
+  if(NOT COUNTL_BUILT_USING)
+    message(STATUS "No Debian package ${countl_c_library_package} found: the package names no Built-Using")
+  endif()
+  if(NOT DEFINED COUNTL_C_LIBRARY_VERSION)
+    set(COUNTL_C_LIBRARY_VERSION "")
+  endif()
+endif()
+
 # The manual page as installed: the page from man/ with the version in its
 # footer, written again only when the page or the version changes.
 set(COUNTL_MAN_PAGE_SOURCE ${PROJECT_SOURCE_DIR}/man/countl.1)
@@ -67,8 +112,24 @@ install(CODE "
     message(FATAL_ERROR \"packaging/debian/changelog: the latest entry is '\${countl_changelog_top}', \"
       \"not one for version ${PROJECT_VERSION}: add an entry for it\")
   endif()" COMPONENT debian EXCLUDE_FROM_ALL)
-install(FILES ${COUNTL_DEBIAN_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/countl
+# The copyright file: countl's own, and for a static program the C library
+# it carries.
+set(COUNTL_COPYRIGHT ${PROJECT_BINARY_DIR}/debian/copyright)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${COUNTL_DEBIAN_DIR}/copyright
+  ${COUNTL_DEBIAN_DIR}/copyright-${COUNTL_C_LIBRARY})
+file(READ ${COUNTL_DEBIAN_DIR}/copyright countl_copyright_text)
+if(COUNTL_STATIC AND NOT COUNTL_SANITIZE)
+  file(READ ${COUNTL_DEBIAN_DIR}/copyright-${COUNTL_C_LIBRARY} countl_c_library_copyright)
+  string(CONFIGURE "${countl_c_library_copyright}" countl_c_library_copyright @ONLY)
+  string(APPEND countl_copyright_text "\n${countl_c_library_copyright}")
+endif()
+file(CONFIGURE OUTPUT ${COUNTL_COPYRIGHT} CONTENT "${countl_copyright_text}" @ONLY)
+install(FILES ${COUNTL_COPYRIGHT} DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/countl
   COMPONENT debian EXCLUDE_FROM_ALL)
+# A plain `cmake --install` carries the licence as LICENSE; the package
+# has it in its copyright file instead, as Debian wants.
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/countl
+  COMPONENT licence)
 file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/debian)
 countl_install_gzipped(${COUNTL_DEBIAN_DIR}/changelog ${PROJECT_BINARY_DIR}/debian/changelog.gz
   ${CMAKE_INSTALL_DATAROOTDIR}/doc/countl COMPONENT debian)
@@ -105,9 +166,9 @@ never mixes with a script's output; a script reads the count from the file.\n\
 A run that cannot read or store the count ends with a non-zero exit status\n\
 and a short report on standard output that names the failing check; the\n\
 package countl-dbgsym lets addr2line resolve it to a source line.")
-# A static PIE needs no shared libraries, so the package depends on nothing;
-# a dynamic build (COUNTL_STATIC=OFF, or the sanitizer build) gets its
-# dependencies from dpkg-shlibdeps.
+# A static PIE needs no shared libraries, so the package depends on nothing
+# (CPack says so when it builds it); a dynamic build (COUNTL_STATIC=OFF, or
+# the sanitizer build) gets its dependencies from dpkg-shlibdeps.
 if(COUNTL_STATIC AND NOT COUNTL_SANITIZE)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "")
@@ -122,7 +183,6 @@ endif()
 # .debug (the image is read, never run).
 if(CMAKE_BUILD_TYPE MATCHES "^(Debug|RelWithDebInfo)$")
   set(CPACK_DEBIAN_DEBUGINFO_PACKAGE ON)
-  set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/repair_debug_package.cmake)
   if(TARGET countl.com)
     set(CPACK_COUNTL_DOS_IMAGE ${PROJECT_BINARY_DIR}/COUNTL.ELF)
     set(CPACK_COUNTL_DOS_IMAGE_PATH usr/lib/debug/usr/share/countl/COUNTL.COM.debug)
@@ -130,4 +190,8 @@ if(CMAKE_BUILD_TYPE MATCHES "^(Debug|RelWithDebInfo)$")
 else()
   set(CPACK_STRIP_FILES ON)
 endif()
+# What CPack cannot do itself is done after it (cmake/finish_packages.cmake).
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/finish_packages.cmake)
+set(CPACK_COUNTL_BUILT_USING "${COUNTL_BUILT_USING}")
+set(CPACK_COUNTL_OBJCOPY "${CMAKE_OBJCOPY}")
 include(CPack)

@@ -2,6 +2,8 @@
 # SPDX-License-Identifier: MIT
 # Installs, as root with apt-get, whatever the build and the tests need and
 # the machine lacks. Safe to run again: it installs only what is missing.
+# Run by another user, it installs nothing: with everything there it
+# succeeds, else it prints the one apt-get line to run as root and fails.
 set -euo pipefail
 
 # package: a file or command that shows it is there
@@ -18,7 +20,7 @@ declare -A wanted=(
   [strace]=/usr/bin/strace
   [attr]=/usr/bin/setfattr
   [clang]=/usr/bin/clang++
-  [libclang-rt-14-dev]=/usr/lib/llvm-14/lib/clang/14.0.6/lib/linux/libclang_rt.fuzzer-x86_64.a
+  [libclang-rt-dev]=fuzzer-runtime
   [groff]=/usr/bin/groff
   [man-db]=/usr/bin/man
   [dpkg-dev]=/usr/bin/dpkg-shlibdeps
@@ -31,15 +33,33 @@ declare -A wanted=(
   [dosfstools]=/usr/sbin/mkfs.fat
 )
 
+# The fuzzer runtime lies in clang's own resource directory, whose path
+# names the compiler's version: clang itself says where.
+fuzzer_runtime_present() {
+  command -v clang++ >/dev/null || return 1
+  local library
+  library=$(clang++ -print-file-name="libclang_rt.fuzzer-$(uname -m).a" 2>/dev/null) || return 1
+  [[ $library == /* && -f $library ]]
+}
+
+present() {
+  case ${wanted[$1]} in
+    fuzzer-runtime) fuzzer_runtime_present ;;
+    *) [ -e "${wanted[$1]}" ] ;;
+  esac
+}
+
 missing=()
 for package in "${!wanted[@]}"; do
-  [ -e "${wanted[$package]}" ] || missing+=("$package")
+  present "$package" || missing+=("$package")
 done
 if [ "${#missing[@]}" -eq 0 ]; then
   exit 0
 fi
+mapfile -t missing < <(printf '%s\n' "${missing[@]}" | LC_ALL=C sort)
 if [ "$(id -u)" -ne 0 ]; then
-  echo "missing packages (run as root to install): ${missing[*]}" >&2
+  echo "missing packages; to install them, run as root:" >&2
+  echo "  apt-get install --no-install-recommends ${missing[*]}" >&2
   exit 1
 fi
 echo "installing: ${missing[*]}"

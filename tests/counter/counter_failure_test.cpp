@@ -28,6 +28,15 @@ TEST_P(CounterFailure, MissingFileInADirectoryTheUserCannotWrite)
     EXPECT_FALSE(FileExists(CounterPath()));
 }
 
+// The directory the run stands in was removed before it started: the file
+// is not found and cannot be created, as where a plain create would say so.
+TEST_P(CounterFailure, ARemovedCurrentDirectoryStopsWithFileNotFound)
+{
+    const RunResult r = Run("rmdir \"$PWD\" &&");
+    ExpectStop(r, 2, "check 1", FromEnsure);
+    EXPECT_FALSE(FileExists(Work));
+}
+
 TEST_P(CounterFailure, ADirectoryNamedLikeTheFileIsNotFoundAndCannotBeReplaced)
 {
     ASSERT_EQ(mkdir(CounterPath().c_str(), 0777), 0);

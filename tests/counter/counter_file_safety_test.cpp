@@ -88,6 +88,7 @@ const std::vector<std::string> FromMain = {};
 
 TEST_P(CounterFileSafety, ALinkPlantedByAnotherUserIsNeverFollowed)
 {
+    COUNTL_SKIP_UNLESS_ROOT("a link of the user nobody");
     // To a file of the superuser's that holds a count, and to one that holds
     // none: neither is read nor written.
     for (const std::string contents : {"41\r\n", "not a number"}) {
@@ -103,6 +104,7 @@ TEST_P(CounterFileSafety, ALinkPlantedByAnotherUserIsNeverFollowed)
 
 TEST_P(CounterFileSafety, ADanglingLinkOfAnotherUserCreatesNothing)
 {
+    COUNTL_SKIP_UNLESS_ROOT("a link of the user nobody");
     Guarded("");
     const std::string wanted = Dir / "secret/new";
     AsNobody({"ln", "-s", wanted, "countl.cfg"});
@@ -112,6 +114,7 @@ TEST_P(CounterFileSafety, ADanglingLinkOfAnotherUserCreatesNothing)
 
 TEST_P(CounterFileSafety, AUsersOwnLinksAreFollowed)
 {
+    COUNTL_SKIP_UNLESS_ROOT("a link of the user nobody and one of root");
     // The unprivileged user's link to their own file, run by that user.
     AsNobody({"sh", "-c", "printf '41\\r\\n' >mine.txt && ln -s mine.txt countl.cfg"});
     EXPECT_EQ(RunUnprivileged().ExitStatus, 0);
@@ -128,6 +131,7 @@ TEST_P(CounterFileSafety, AUsersOwnLinksAreFollowed)
 
 TEST_P(CounterFileSafety, ALinkSwappedInBetweenTheOpensGainsNothing)
 {
+    COUNTL_SKIP_UNLESS_ROOT("the user nobody swapping the name");
     // Another user swaps the name between a file holding a count and a link
     // to the superuser's file, as fast as it can, while the superuser runs.
     const std::string target = Guarded("secret\r\n");
@@ -155,6 +159,7 @@ TEST_P(CounterFileSafety, ALinkSwappedInBetweenTheOpensGainsNothing)
 
 TEST_P(CounterFileSafety, AnotherNameOfSomeoneElsesFileIsNotWritten)
 {
+    COUNTL_SKIP_UNLESS_ROOT("a file of the user nobody");
     // The unprivileged user's file with a second name in the work directory.
     AsNobody({"sh", "-c", "printf '41\\r\\n' >theirs"});
     ASSERT_EQ(link((Work + "/theirs").c_str(), CounterPath().c_str()), 0);

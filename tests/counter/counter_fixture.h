@@ -24,12 +24,11 @@ protected:
     }
 
     testsupport::RunResult Run(const std::string& prefix = "") { return testsupport::RunProgram({Program}, Work, prefix); }
-    // Runs as the unprivileged user "nobody".
+    // Runs as the unprivileged user "nobody" (as the user running the
+    // tests, when that is not root).
     testsupport::RunResult RunUnprivileged()
     {
-        testsupport::ChildSpec spec = testsupport::ProgramIn({Program}, Work);
-        spec.AsNobody = true;
-        return testsupport::RunChild(spec);
+        return testsupport::RunChild(testsupport::ProgramIn(testsupport::Unprivileged({Program}), Work));
     }
     std::string CounterPath() const { return Work + "/countl.cfg"; }
     std::string Counter() const { return testsupport::ReadFile(CounterPath()); }

@@ -94,6 +94,7 @@ TEST_P(StartSearchInEveryMode, WhatAttribute0x20AdmitsUnderTheCounterName)
         const char* Label;
         void (*Make)();
         const char* Found; // the name as found, or null for no match
+        bool NeedsRoot = false; // makes a file of another user
     };
     const Case cases[] = {
         {"ordinary", [] { MakeFile("countl.cfg", "1"); }, "countl.cfg"},
@@ -145,9 +146,14 @@ TEST_P(StartSearchInEveryMode, WhatAttribute0x20AdmitsUnderTheCounterName)
              ASSERT_EQ(symlink("target", "countl.cfg"), 0);
              ASSERT_EQ(lchown("countl.cfg", 65534, 65534), 0);
          },
-         nullptr},
+         nullptr, true},
     };
+    std::string notRun;
     for (const Case& c : cases) {
+        if (c.NeedsRoot && !testsupport::RunningAsRoot()) {
+            notRun += std::string(notRun.empty() ? "" : "\", \"") + c.Label;
+            continue;
+        }
         SCOPED_TRACE(c.Label);
         testsupport::ScratchDirectory directory;
         ASSERT_EQ(chdir(directory.Path().c_str()), 0);
@@ -164,6 +170,8 @@ TEST_P(StartSearchInEveryMode, WhatAttribute0x20AdmitsUnderTheCounterName)
         }
         ASSERT_EQ(chdir(scratch.Path().c_str()), 0);
     }
+    // Every other case has been checked; the skip names what was not.
+    if (!notRun.empty()) GTEST_SKIP() << "needs root: the case \"" << notRun << "\"";
 }
 
 TEST_P(StartSearchInEveryMode, PlatformNumbersPassThrough)

@@ -6,18 +6,20 @@
 # real tools (cmake --install, groff, mandoc, man, cpack, dpkg-deb, lintian,
 # addr2line) in a scratch directory that is removed afterwards.
 #
-#   release_tests.sh install|manpage|package|lintian|debug|reproducible|spdx
+#   release_tests.sh install|manpage|package|lintian|debug|reproducible|hardening|spdx
 #
 # Settings come from the environment (the test's CMakeLists.txt sets them):
 # COUNTL_BUILD_DIR, COUNTL_SOURCE_DIR, COUNTL_VERSION, CMAKE_COMMAND,
 # CPACK_COMMAND, COUNTL_STATIC_PIE (1 when the program is a static PIE),
-# COUNTL_DEBUG_INFO (1 when the build keeps debugging information) and
-# COUNTL_SANITIZE (1 in the sanitizer build, which is never released).
+# COUNTL_DEBUG_INFO (1 when the build keeps debugging information),
+# COUNTL_SANITIZE (1 in the sanitizer build, which is never released),
+# COUNTL_BUILD_TYPE and COUNTL_C_LIBRARY (glibc or musl).
 # A check that does not apply to this build exits with 77 (skipped).
 set -euo pipefail
 
 : "${COUNTL_BUILD_DIR:?}" "${COUNTL_SOURCE_DIR:?}" "${COUNTL_VERSION:?}" "${CMAKE_COMMAND:?}" "${CPACK_COMMAND:?}"
-: "${COUNTL_STATIC_PIE:?}" "${COUNTL_DEBUG_INFO:?}" "${COUNTL_SANITIZE:?}"
+: "${COUNTL_STATIC_PIE:?}" "${COUNTL_DEBUG_INFO:?}" "${COUNTL_SANITIZE:?}" "${COUNTL_C_LIBRARY:?}"
+: "${COUNTL_BUILD_TYPE?}"
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/countl-release.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
@@ -67,6 +69,32 @@ check_first_run() {
 # Lists every file and link below a directory, relative to it, sorted.
 list_files() {
   (cd "$1" && find . \( -type f -o -type l \) | sed 's|^\./||' | LC_ALL=C sort)
+}
+
+# Every entry of a package with its mode: "drwxr-xr-x ./usr/", one a line.
+package_modes() {
+  dpkg-deb -c "$1" | awk '{ print $1, $6 }'
+}
+
+# The modes a package's entries must have whatever the packager's umask:
+# directories 0755, the program 0755, every other file 0644, links as links.
+check_package_modes() {
+  local bad
+  bad=$(package_modes "$1" | awk '
+    $1 ~ /^d/ { if ($1 != "drwxr-xr-x") print; next }
+    $1 ~ /^l/ { next }
+    $2 == "./usr/bin/countl" { if ($1 != "-rwxr-xr-x") print; next }
+    { if ($1 != "-rw-r--r--") print }')
+  [ -z "$bad" ] || fail "entries of $(basename "$1") with the wrong mode:"$'\n'"$bad"
+}
+
+# The Debian package that holds the static C library the build links.
+c_library_package() {
+  case $COUNTL_C_LIBRARY in
+    glibc) echo libc6-dev ;;
+    musl) echo musl-dev ;;
+    *) fail "COUNTL_C_LIBRARY is '$COUNTL_C_LIBRARY'" ;;
+  esac
 }
 
 # Whether an ELF file has a section of that name.
@@ -128,22 +156,32 @@ make_packages() {
 test_install() {
   need setsid addr2line od
   local prefix="$scratch/prefix"
-  "$CMAKE_COMMAND" --install "$COUNTL_BUILD_DIR" --prefix "$prefix" >"$scratch/install.log" ||
+  # Under the tightest umask, to show that the modes do not come from it.
+  (umask 077 && "$CMAKE_COMMAND" --install "$COUNTL_BUILD_DIR" --prefix "$prefix") >"$scratch/install.log" ||
     fail "cmake --install failed: $(cat "$scratch/install.log")"
 
-  # The program and its page only: the licence, the changelog and the
-  # lintian override belong to the Debian package.
+  # The program, its page and the licence (and the DOS program with its
+  # image): the copyright file, the changelog and the lintian override
+  # belong to the Debian package.
   local expected=$'bin/countl'
   [ "$COUNTL_DOS_COM" = 1 ] && expected+=$'\nshare/countl/COUNTL.COM\nshare/countl/COUNTL.ELF'
-  expected+=$'\nshare/man/man1/countl.1.gz'
+  expected+=$'\nshare/doc/countl/LICENSE\nshare/man/man1/countl.1.gz'
   [ "$(list_files "$prefix")" = "$expected" ] ||
     fail "installed files are"$'\n'"$(list_files "$prefix")"$'\n'"expected"$'\n'"$expected"
+  cmp -s "$prefix/share/doc/countl/LICENSE" "$COUNTL_SOURCE_DIR/LICENSE" || fail "the installed LICENSE differs"
   if [ "$COUNTL_DOS_COM" = 1 ]; then
     need objcopy nm
     cmp -s "$prefix/share/countl/COUNTL.COM" "$COUNTL_BUILD_DIR/COUNTL.COM" || fail "share/countl/COUNTL.COM is not the one built"
     check_dos_image "$prefix/share/countl/COUNTL.ELF" "$prefix/share/countl/COUNTL.COM"
   fi
-  [ -x "$prefix/bin/countl" ] || fail "bin/countl is not executable"
+  # The files' modes are the install rules' own; directories that did not
+  # exist are made as mkdir -p makes them, under the installer's umask.
+  local modes
+  modes=$(cd "$prefix" && find . -type f -printf '%m %P\n' | LC_ALL=C sort -k2)
+  local expected_modes=$'755 bin/countl'
+  [ "$COUNTL_DOS_COM" = 1 ] && expected_modes+=$'\n644 share/countl/COUNTL.COM\n644 share/countl/COUNTL.ELF'
+  expected_modes+=$'\n644 share/doc/countl/LICENSE\n644 share/man/man1/countl.1.gz'
+  [ "$modes" = "$expected_modes" ] || fail "installed under umask 077, the files' modes are"$'\n'"$modes"
   check_gzip "$prefix/share/man/man1/countl.1.gz" "$COUNTL_BUILD_DIR/man/countl.1"
   gzip -dc "$prefix/share/man/man1/countl.1.gz" | grep -q "^\\.TH COUNTL 1 [^ ]* \"countl $COUNTL_VERSION\"" ||
     fail "the installed page does not carry version $COUNTL_VERSION in its title line"
@@ -219,8 +257,17 @@ test_manpage() {
       LC_ALL=C.UTF-8 MANWIDTH=$width MANPAGER=cat man --warnings -l "$page" >"$scratch/page.txt" 2>"$scratch/man.err" ||
         fail "man -l failed on $page: $(cat "$scratch/man.err")"
       [ ! -s "$scratch/man.err" ] || fail "man --warnings -l warns at width $width on $page:"$'\n'"$(cat "$scratch/man.err")"
+      # A path is never cut by hyphenation where a line wraps.
+      ! grep -E '(^|[[:space:]])/[^[:space:]]*[-‐]$' "$scratch/page.txt" ||
+        fail "a path is hyphenated at width $width on $page"
     done
   done
+
+  # apropos finds the page by the word counter: its NAME line, as man-db
+  # indexes it, has the word.
+  if command -v lexgrog >/dev/null; then
+    lexgrog "$installed" | grep -qw counter || fail "the NAME line as apropos sees it lacks 'counter': $(lexgrog "$installed")"
+  fi
 
   # What the page has to tell, in the rendered text of the installed page.
   LC_ALL=C.UTF-8 MANWIDTH=80 MANPAGER=cat man -l "$installed" >"$scratch/page.txt" 2>/dev/null ||
@@ -236,16 +283,17 @@ test_manpage() {
   gzip -dc "$installed" |
     LC_ALL=C.UTF-8 groff -man -Tutf8 -rLL=5000n -rHY=0 -P-cbou 2>/dev/null | tr -s ' ' >"$scratch/page.txt"
   local phrase
-  for phrase in 'countl - count how many times it has been run' 'countl.cfg' 'CR LF' '2000000000' \
+  for phrase in 'countl - run counter: count how many times it has been run' 'countl.cfg' 'CR LF' '2000000000' \
       'Reloads counted: ' '/dev/tty' 'never to standard output' "default colours" '--help' '--version' \
       'Runtime error 106 at 0x' 'report.txt' 'addr2line -f -C -e' 'countl-dbgsym' '/usr/lib/debug/.build-id/' \
       'Build ID' 'countl-dos' 'countl-dpmi' 'not installed' 'reads two environment variables: TERM itself' \
       "TZ through the C library's local time" 'see tzset(3)' '/etc/localtime' 'when TZ is unset' 'unset, empty or dumb' \
-      'ESC [ 6 n' 'half a second' 'background' 'stty tostop' 'TIOCSTI' 'stty sane' 'same moment' "tr -d '\\r'" \
+      'ESC [ 6 n' 'half a second' 'costs a run a whole second' 'dbgsym/usr/lib/debug/.build-id/' \
+      'countl: write error: ' 'background' 'stty tostop' 'TIOCSTI' 'stty sane' 'same moment' "tr -d '\\r'" \
       'addr2line(1), flock(1), readelf(1), tzset(3), tty(4), cron(8)' "countl $COUNTL_VERSION"; do
     grep -qF -- "$phrase" "$scratch/page.txt" || fail "the rendered page does not mention '$phrase'"
   done
-  for phrase in 'light grey' ' countl | grep' 'reads no environment variable' 'TZ is not read'; do
+  for phrase in 'light grey' ' countl | grep' 'reads no environment variable' 'TZ is not read' 'or the keyboard'; do
     ! grep -qF -- "$phrase" "$scratch/page.txt" || fail "the rendered page still says '$phrase'"
   done
   # Each exit status the program can give has its entry.
@@ -259,7 +307,25 @@ test_package() {
   need dpkg-deb dpkg setsid od gzip readelf
   local architecture
   architecture=$(dpkg --print-architecture)
+  # Packaged under the tightest umask, the packages have the usual modes
+  # and the same entries as ever.
+  make_packages "$scratch/package-usual"
+  local usual_deb=$deb usual_ddeb=$ddeb
+  local saved_umask
+  saved_umask=$(umask)
+  umask 077
   make_packages "$scratch/package"
+  umask "$saved_umask"
+  local package
+  for package in "$deb" "$ddeb"; do
+    [ -n "$package" ] || continue
+    check_package_modes "$package"
+  done
+  [ "$(package_modes "$deb")" = "$(package_modes "$usual_deb")" ] ||
+    fail "packaged under umask 077, countl differs:"$'\n'"$(diff <(package_modes "$usual_deb") <(package_modes "$deb"))"
+  if [ -n "$ddeb" ]; then
+    [ "$(package_modes "$ddeb")" = "$(package_modes "$usual_ddeb")" ] || fail "packaged under umask 077, countl-dbgsym differs"
+  fi
 
   [ "$(dpkg-deb -f "$deb" Package)" = countl ] || fail "package name is '$(dpkg-deb -f "$deb" Package)'"
   [ "$(dpkg-deb -f "$deb" Version)" = "$COUNTL_VERSION" ] || fail "package version is '$(dpkg-deb -f "$deb" Version)'"
@@ -281,16 +347,25 @@ test_package() {
   # A static PIE needs no other package; a dynamic build needs the C library.
   local depends
   depends=$(dpkg-deb -f "$deb" Depends)
+  local built_using
+  built_using=$(dpkg-deb -f "$deb" Built-Using)
   if [ "$COUNTL_STATIC_PIE" = 1 ]; then
     [ -z "$depends" ] || fail "the package depends on '$depends'"
+    # The C library the program carries, by its Debian source package.
+    local wanted
+    wanted=$(dpkg-query -W -f='${source:Package} (= ${source:Version})' "$(c_library_package)" 2>/dev/null) || wanted=
+    [ "$built_using" = "$wanted" ] || fail "the package's Built-Using is '$built_using', expected '$wanted'"
   else
     [[ $depends == *libc6* ]] || fail "the package of a dynamic build depends on '$depends', not on libc6"
+    [ -z "$built_using" ] || fail "a dynamic build's package names Built-Using '$built_using'"
   fi
   dpkg-deb -c "$deb" | awk '$2 != "root/root" { bad = 1 } END { exit bad }' ||
     fail "files in the package not owned by root:"$'\n'"$(dpkg-deb -c "$deb")"
 
   local root="$scratch/root"
   dpkg-deb -x "$deb" "$root" || fail "dpkg-deb -x failed"
+  (cd "$root" && dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./md5sums | md5sum -c --quiet) ||
+    fail "the package's md5sums do not match its files"
   local expected=$'usr/bin/countl'
   [ "$COUNTL_DOS_COM" = 1 ] && expected+=$'\nusr/share/countl/COUNTL.COM'
   expected+=$'\nusr/share/doc/countl/changelog.gz\nusr/share/doc/countl/copyright'
@@ -315,15 +390,31 @@ test_package() {
   grep -q '^Copyright: 2026 the countl developers$' "$copyright" || fail "the copyright file names no holder"
   local licence_text
   # The stand-alone licence paragraph, with its continuation lines unfolded.
-  licence_text=$(awk 'on { print; next } previous == "" && $0 == "License: Expat" { on = 1 } { previous = $0 }' \
-    "$copyright" | sed 's/^ //; s/^\.$//')
+  licence_text=$(awk 'on && $0 == "" { exit } on { print; next }
+    previous == "" && $0 == "License: Expat" { on = 1 } { previous = $0 }' "$copyright" | sed 's/^ //; s/^\.$//')
   [ "$licence_text" = "$(tail -n +5 "$COUNTL_SOURCE_DIR/LICENSE")" ] ||
     fail "the licence in the copyright file differs from LICENSE"
   grep -q '^Copyright (c) 2026 the countl developers$' "$COUNTL_SOURCE_DIR/LICENSE" || fail "LICENSE names no holder"
+  # A static program carries its C library: a paragraph of its own names it
+  # and its licence.
+  if [ "$COUNTL_STATIC_PIE" = 1 ]; then
+    local -A library_licence=([glibc]='Expat and LGPL-2.1+' [musl]='Expat')
+    local paragraph
+    paragraph=$(awk '$0 == "Files: usr/bin/countl" { on = 1 } on && $0 == "" { exit } on' "$copyright")
+    [[ $paragraph == *"License: ${library_licence[$COUNTL_C_LIBRARY]}"* ]] ||
+      fail "the copyright file has no paragraph for the C library:"$'\n'"$(cat "$copyright")"
+    [ "$COUNTL_C_LIBRARY" != glibc ] || grep -q '^License: LGPL-2.1+$' "$copyright" ||
+      fail "the copyright file does not give the LGPL-2.1+ paragraph"
+    [ "$COUNTL_C_LIBRARY" != glibc ] || grep -q '/usr/share/common-licenses/LGPL-2.1' "$copyright" ||
+      fail "the copyright file does not point to the LGPL's text"
+  else
+    ! grep -q '^Files: usr/bin/countl$' "$copyright" || fail "a dynamic build's copyright file names a C library it does not carry"
+  fi
 
   # The packaged program is stripped and still counts.
   has_section "$root/usr/bin/countl" .symtab && fail "the packaged program keeps its symbol table"
   has_section "$root/usr/bin/countl" .debug_info && fail "the packaged program keeps its debugging information"
+  has_section "$root/usr/bin/countl" .comment && fail "the packaged program keeps its .comment section"
   check_first_run "$root/usr/bin/countl" package
 }
 
@@ -375,6 +466,11 @@ test_debug() {
   [ -n "$build_id" ] || fail "the packaged program has no build id"
   local debug_file="$root/usr/lib/debug/.build-id/${build_id:0:2}/${build_id:2}.debug"
   [ -f "$debug_file" ] || fail "no debug file for build id $build_id:"$'\n'"$(dpkg-deb -c "$ddeb")"
+  # Its debugging information is compressed (the flag C of each section).
+  local uncompressed
+  uncompressed=$(LC_ALL=C readelf -S -W "$debug_file" | awk '$2 ~ /^\.debug_/ && $0 !~ / [A-Z]*C[A-Z]* / { print $2 }')
+  [ -z "$uncompressed" ] || fail "debug sections left uncompressed: $uncompressed"
+  has_section "$debug_file" .debug_info || fail "the debug file has no .debug_info"
   # The DOS program's image, as the debug file of COUNTL.COM.
   if [ "$COUNTL_DOS_COM" = 1 ]; then
     need objcopy nm
@@ -432,7 +528,11 @@ test_reproducible() {
   local epoch=1766361600 # 2025-12-22 00:00 UTC
   local build
   local -a made
+  # The second one from start to end under the tightest umask: the umask
+  # changes nothing either.
+  local -A umask_of=([one]=$(umask) [two]=077)
   for build in one two; do
+    umask "${umask_of[$build]}"
     "$CMAKE_COMMAND" -S "$COUNTL_SOURCE_DIR" -B "$scratch/build-$build" "${options[@]}" >"$scratch/configure.log" 2>&1 ||
       fail "configuring build $build failed:"$'\n'"$(cat "$scratch/configure.log")"
     "$CMAKE_COMMAND" --build "$scratch/build-$build" -j 2 --target countl \
@@ -440,6 +540,7 @@ test_reproducible() {
     COUNTL_BUILD_DIR="$scratch/build-$build" make_packages "$scratch/packages-$build" SOURCE_DATE_EPOCH=$epoch
     made+=("$deb" "$ddeb")
   done
+  umask "${umask_of[one]}"
   cmp "${made[0]}" "${made[2]}" ||
     fail "the two builds give different $(basename "${made[0]}"):"$'\n'"$(diff <(dpkg-deb -I "${made[0]}") \
       <(dpkg-deb -I "${made[2]}"); diff <(dpkg-deb -c "${made[0]}") <(dpkg-deb -c "${made[2]}"))"
@@ -449,6 +550,56 @@ test_reproducible() {
   # The time in the package is the one asked for.
   [ "$(TZ=UTC0 ar tv "${made[0]}" | awk 'NR == 1 { print $4, $5, $7 }')" = "Dec 22 2025" ] ||
     fail "the package's members do not carry SOURCE_DATE_EPOCH: $(ar tv "${made[0]}")"
+}
+
+# The hardening flags of Debian's dpkg-buildflags (hardening=+all): each is
+# in the build's commands for the counter, and the objects and the program
+# show their effect.
+test_hardening() {
+  [ "$COUNTL_SANITIZE" = 0 ] || skip "the sanitizer build brings checks of its own"
+  need dpkg-buildflags readelf nm
+  local target="$COUNTL_BUILD_DIR/counter/CMakeFiles/countl.dir"
+  local commands
+  if [ -f "$target/flags.make" ]; then
+    commands=$(cat "$target/flags.make" "$target/link.txt")
+  elif [ -f "$COUNTL_BUILD_DIR/build.ninja" ]; then
+    commands=$(cat "$COUNTL_BUILD_DIR/build.ninja")
+  else
+    fail "no build commands found in $COUNTL_BUILD_DIR"
+  fi
+  local words
+  words=$(tr -s ' \t' '\n\n' <<<"$commands")
+  local fortify=0
+  [ "$COUNTL_C_LIBRARY" = glibc ] && [ "$COUNTL_BUILD_TYPE" != Debug ] && fortify=1
+  local flag checked=0
+  for flag in $(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CXXFLAGS) \
+      $(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CPPFLAGS) \
+      $(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get LDFLAGS); do
+    case $flag in
+      -fstack-protector* | -fstack-clash-protection | -fcf-protection* | -Wformat* | -Werror=format-security | -Wl,-z,*) ;;
+      -D_FORTIFY_SOURCE=*) [ "$fortify" = 1 ] || continue ;;
+      *) continue ;;
+    esac
+    grep -qxF -- "$flag" <<<"$words" || fail "the build does not use '$flag', which dpkg-buildflags gives"
+    checked=$((checked + 1))
+  done
+  [ "$checked" -ge 4 ] || fail "dpkg-buildflags gave only $checked hardening flags"
+
+  # The program: a read-only relocation table, bound at start.
+  local program="$COUNTL_BUILD_DIR/countl"
+  LC_ALL=C readelf -l -W "$program" | grep -q GNU_RELRO || fail "the program has no read-only relocation segment"
+  LC_ALL=C readelf -d -W "$program" | grep -Eq 'BIND_NOW|Flags:.* NOW' || fail "the program is not bound at start"
+  # The system's own objects call the stack protector's check and, with the
+  # GNU C Library, its checked functions.
+  local objects
+  mapfile -t objects < <(find "$COUNTL_BUILD_DIR"/{platform,textio,lifetime,console,lookup,counter} -name '*.o' 2>/dev/null)
+  [ "${#objects[@]}" -gt 0 ] || fail "no object files in the build"
+  local undefined
+  undefined=$(nm -u "${objects[@]}" 2>/dev/null)
+  grep -qw __stack_chk_fail <<<"$undefined" || fail "no object of the system calls the stack protector's check"
+  if [ "$fortify" = 1 ]; then
+    grep -Eq '__[a-z]+_chk$' <<<"$undefined" || fail "no object of the system calls a checked function"
+  fi
 }
 
 # Every source file that git tracks starts with its licence line, and the
@@ -515,6 +666,7 @@ case ${1:-} in
   lintian) test_lintian ;;
   debug) test_debug ;;
   reproducible) test_reproducible ;;
+  hardening) test_hardening ;;
   spdx) test_spdx ;;
-  *) fail "usage: $0 install|manpage|package|lintian|debug|reproducible|spdx" ;;
+  *) fail "usage: $0 install|manpage|package|lintian|debug|reproducible|hardening|spdx" ;;
 esac

@@ -58,6 +58,16 @@ RunResult RunProgram(const std::vector<std::string>& argv, const std::string& di
 
 std::string BuiltProgram(const std::string& name) { return std::string(COUNTL_BUILD_DIR) + "/" + name; }
 
+bool RunningAsRoot() { return geteuid() == 0; }
+
+std::vector<std::string> Unprivileged(const std::vector<std::string>& argv)
+{
+    if (!RunningAsRoot()) return argv;
+    std::vector<std::string> dropped{"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    dropped.insert(dropped.end(), argv.begin(), argv.end());
+    return dropped;
+}
+
 std::string SourcePath(const std::string& relative) { return std::string(COUNTL_SOURCE_DIR) + "/" + relative; }
 
 std::string CommandOutput(const std::string& command)

@@ -45,6 +45,13 @@ inline constexpr bool ProgramsAreDynamic = true;
 inline constexpr bool ProgramsAreDynamic = false;
 #endif
 
+// Whether the tests run as the superuser, the only user who can act as
+// another one (setpriv to nobody, chown to nobody).
+bool RunningAsRoot();
+// An argument list run as the unprivileged user nobody when the tests run
+// as root; an ordinary user running the tests is unprivileged already.
+std::vector<std::string> Unprivileged(const std::vector<std::string>& argv);
+
 // Path of a file in the source tree.
 std::string SourcePath(const std::string& relative);
 
@@ -55,3 +62,8 @@ std::string CommandOutput(const std::string& command);
 int LineOf(const std::string& relativePath, const std::string& marker);
 
 } // namespace testsupport
+
+// Skips the test, with its reason, unless it runs as root: what it checks
+// needs files or processes of another user.
+#define COUNTL_SKIP_UNLESS_ROOT(why)                                                                         \
+    if (!::testsupport::RunningAsRoot()) GTEST_SKIP() << "needs root: " why

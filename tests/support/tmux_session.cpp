@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 #include <thread>
 #include <unistd.h>
@@ -46,7 +47,7 @@ TmuxSession::TmuxSession(const std::string& name, int columns, int rows, const s
     // final size; the pane stays open after it to be read.
     const std::string command = "while [ ! -e go ]; do sleep 0.02; done; sh ./script.sh; touch script-done; "
                                 "exec sleep 600";
-    Tmux("new-session -d -s main -x " + std::to_string(columns) + " -y " + std::to_string(rows) + " -c " +
+    Tmux("start-server \\; set-option -g default-shell /bin/sh \\; new-session -d -s main -x " + std::to_string(columns) + " -y " + std::to_string(rows) + " -c " +
          ShellQuote(directory) + " " + ShellQuote(command) + " \\; set-option -g status off \\; resize-window -t main -x " +
          std::to_string(columns) + " -y " + std::to_string(rows));
     WaitFor([&] {
@@ -58,9 +59,16 @@ TmuxSession::TmuxSession(const std::string& name, int columns, int rows, const s
 
 TmuxSession::~TmuxSession() { Tmux("kill-server"); }
 
+// The server gets a clean environment and a shell of its own: the
+// caller's SHELL (or, unset, the login shell of its passwd entry, which for
+// a service user is nologin) and anything else in its environment never
+// reach the panes.
 std::string TmuxSession::Tmux(const std::string& arguments) const
 {
-    return CommandOutput("unset TMUX; tmux -L " + socket_ + " -f /dev/null " + arguments + " 2>/dev/null");
+    const char* path = std::getenv("PATH");
+    const std::string environment = "env -i PATH=" + ShellQuote(path != nullptr ? path : "/usr/bin:/bin") +
+                                    " HOME=" + ShellQuote(directory_) + " SHELL=/bin/sh LANG=C.UTF-8";
+    return CommandOutput(environment + " tmux -L " + socket_ + " -f /dev/null " + arguments + " 2>/dev/null");
 }
 
 bool TmuxSession::WaitUntilDone()

@@ -38,15 +38,35 @@ constexpr std::string_view UsageText =
     "32 countl.cfg held by another run, 101 incomplete write, 106 no valid\n"
     "number in countl.cfg, ...), whose report goes to standard output.\n"
     "\n"
-    "Full documentation: man countl\n";
+    "Full documentation: man countl\n"
+    "Report bugs to the countl developers, on the project's issue tracker.\n";
 
-constexpr std::string_view VersionText = "countl " COUNTL_VERSION "\n";
+constexpr std::string_view VersionText =
+    "countl " COUNTL_VERSION "\n"
+    "Copyright (C) 2026 the countl developers\n"
+    "License MIT: <https://spdx.org/licenses/MIT.html>\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
+
+// Says on standard error why the answer did not get out, the way the
+// standard tools do; the message itself is written once, unchecked, since
+// nothing is left to tell a second failure to.
+void ReportWriteError(int error)
+{
+    std::string_view reason = error != 0 ? std::strerror(error) : "nothing was written";
+    for (std::string_view part : {std::string_view("countl: write error: "), reason, std::string_view("\n")}) {
+        (void)HostWriteAll(STDERR_FILENO, part.data(), part.size());
+    }
+}
 
 // Ends the process: status 0 when all of the text reached standard output,
-// else 1.
+// else 1 after saying why.
 [[noreturn]] void Answer(std::string_view text)
 {
-    _exit(HostWriteAll(STDOUT_FILENO, text.data(), text.size()).Count == text.size() ? 0 : 1);
+    const HostWritten written = HostWriteAll(STDOUT_FILENO, text.data(), text.size());
+    if (written.Count == text.size()) _exit(0);
+    ReportWriteError(written.Error);
+    _exit(1);
 }
 
 } // namespace

@@ -21,6 +21,18 @@ bool DirectoryPartMissing(const char* path)
     return !S_ISDIR(status.st_mode);
 }
 
+// A directory that was removed while a process still stands in it has no
+// link left. Nothing can be created in it: a plain create answers ENOENT,
+// an unnamed one EPERM on some file systems; either way no such file is
+// there to be found.
+bool DirectoryRemoved(const char* path)
+{
+    char directory[4096];
+    if (!HostDirectoryOf(path, directory, sizeof directory)) return false;
+    struct stat status;
+    return stat(directory, &status) == 0 && S_ISDIR(status.st_mode) && status.st_nlink == 0;
+}
+
 } // namespace
 
 std::uint16_t HostErrorNumber(int error, const char* path)
@@ -32,8 +44,10 @@ std::uint16_t HostErrorNumber(int error, const char* path)
     case ENOTDIR: return PlatformError::PathNotFound;
     case EMFILE:
     case ENFILE: return PlatformError::TooManyOpenFiles;
-    case EACCES:
     case EPERM:
+        if (path != nullptr && DirectoryRemoved(path)) return PlatformError::FileNotFound;
+        return PlatformError::AccessDenied;
+    case EACCES:
     case EROFS:
     case EISDIR:
     case ETXTBSY: return PlatformError::AccessDenied;

@@ -33,7 +33,11 @@ TEST(HostCommandLine, VersionPrintsTheProjectVersionAndTouchesNothing)
         ScratchDirectory dir;
         const RunResult r = RunProgram({BuiltProgram(program), "--version"}, dir.Path());
         EXPECT_EQ(r.ExitStatus, 0) << program;
-        EXPECT_EQ(r.Stdout, "countl " + ProjectVersion() + "\n") << program;
+        // The name and version, then the copyright and the licence lines.
+        EXPECT_EQ(r.Stdout.rfind("countl " + ProjectVersion() + "\nCopyright (C) 2026 the countl developers\n"
+                                 "License MIT: ", 0), 0u) << program << ":\n" << r.Stdout;
+        EXPECT_NE(r.Stdout.find("\nThere is NO WARRANTY, to the extent permitted by law.\n"), std::string::npos)
+            << r.Stdout;
         EXPECT_EQ(r.Stderr, "") << program;
         EXPECT_FALSE(FileExists(dir / "countl.cfg")) << program;
     }
@@ -54,12 +58,16 @@ TEST(HostCommandLine, HelpTellsWhatTheUserNeedsToKnow)
     // Short enough to read without a pager, and fit for an 80-column terminal.
     std::istringstream lines(r.Stdout);
     std::string line;
+    std::string last;
     int count = 0;
     while (std::getline(lines, line)) {
         ++count;
         EXPECT_LE(line.size(), 79u) << line;
+        last = line;
     }
     EXPECT_LE(count, 24);
+    // The last line says where bugs go.
+    EXPECT_EQ(last.rfind("Report bugs to ", 0), 0u) << last;
 }
 
 // Where a run would be refused (no right to create the file) the answers
@@ -69,15 +77,11 @@ TEST(HostCommandLine, AnswersInADirectoryTheUserCannotWrite)
     for (const char* option : {"--help", "--version"}) {
         ScratchDirectory dir;
         ASSERT_EQ(chmod(dir.Path().c_str(), 0555), 0);
-        const RunResult r = RunProgram(
-            {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", BuiltProgram("countl"), option},
-            dir.Path());
+        const RunResult r = RunProgram(Unprivileged({BuiltProgram("countl"), option}), dir.Path());
         EXPECT_EQ(r.ExitStatus, 0) << option << ": " << r.Stdout << r.Stderr;
         EXPECT_FALSE(r.Stdout.empty()) << option;
         // The same directory stops an ordinary run at the file's creation.
-        const RunResult run = RunProgram(
-            {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", BuiltProgram("countl")},
-            dir.Path());
+        const RunResult run = RunProgram(Unprivileged({BuiltProgram("countl")}), dir.Path());
         EXPECT_EQ(run.ExitStatus, 5) << run.Stdout;
     }
 }
@@ -132,8 +136,10 @@ TEST(HostCommandLine, AnswerThatCannotBeWrittenEndsWithStatusOne)
         ScratchDirectory dir;
         const RunResult full = RunProgram({BuiltProgram("countl"), option}, dir.Path(), "exec >/dev/full;");
         EXPECT_EQ(full.ExitStatus, 1) << option;
+        EXPECT_EQ(full.Stderr, "countl: write error: No space left on device\n") << option;
         const RunResult closed = RunProgram({BuiltProgram("countl"), option}, dir.Path(), "exec >&-;");
         EXPECT_EQ(closed.ExitStatus, 1) << option;
+        EXPECT_EQ(closed.Stderr, "countl: write error: Bad file descriptor\n") << option;
         EXPECT_FALSE(FileExists(dir / "countl.cfg")) << option;
     }
 }

@@ -202,6 +202,7 @@ TEST(HostOpen, ANameMadeByAnotherWhileTheFileWasUnnamedIsTheirs)
 
 TEST(HostOpen, LinksOfOtherUsersFifosSocketsAndSharedFilesAreRefused)
 {
+    COUNTL_SKIP_UNLESS_ROOT("links and files of the user nobody");
     ScratchDirectory dir;
     WriteFile(dir / "target", "41\r\n");
     ASSERT_EQ(symlink("target", (dir / "foreign").c_str()), 0);
@@ -239,6 +240,7 @@ TEST(HostOpen, LinksOfOtherUsersFifosSocketsAndSharedFilesAreRefused)
 
 TEST(HostOpen, ASwappedNameIsCheckedAsItIsWhenOpened)
 {
+    COUNTL_SKIP_UNLESS_ROOT("a link of the user nobody");
     ScratchDirectory dir;
     WriteFile(dir / "guarded", "no number");
     WriteFile(dir / "countl.cfg", "41\r\n");
