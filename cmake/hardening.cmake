@@ -13,9 +13,15 @@ endif()
 if(COUNTL_SANITIZE)
   return()
 endif()
-target_compile_options(countl_system_flags INTERFACE -fstack-protector-strong -Wformat -Werror=format-security)
+# A program of an implementation for a machine of its own (COUNTL.COM) has
+# no C library to check the stack or the functions with, and no loader to
+# protect relocations: its targets carry COUNTL_OWN_MACHINE and get none of it.
+set(countl_hosted "$<NOT:$<BOOL:$<TARGET_PROPERTY:COUNTL_OWN_MACHINE>>>")
+target_compile_options(countl_system_flags INTERFACE
+  "$<${countl_hosted}:-fstack-protector-strong>" -Wformat -Werror=format-security)
 if(COUNTL_C_LIBRARY STREQUAL glibc)
+  set(countl_checked "$<AND:${countl_hosted},$<NOT:$<CONFIG:Debug>>>")
   target_compile_options(countl_system_flags INTERFACE
-    $<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE> $<$<NOT:$<CONFIG:Debug>>:-D_FORTIFY_SOURCE=2>)
+    "$<${countl_checked}:-U_FORTIFY_SOURCE>" "$<${countl_checked}:-D_FORTIFY_SOURCE=2>")
 endif()
-add_link_options(-Wl,-z,relro -Wl,-z,now)
+add_link_options("$<${countl_hosted}:LINKER:-z,relro>" "$<${countl_hosted}:LINKER:-z,now>")
