@@ -12,6 +12,7 @@
 // the start, and only the close cuts off what is left of them.
 #include "platform/linux/host_helpers.h"
 #include "platform/linux/host/host_internal.h"
+#include "platform/linux/host/host_record_pool.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -22,22 +23,18 @@
 namespace {
 
 // The name of a file a handle created, kept only while such a handle is
-// open. A handle that finds no room gets its name at once and is never
-// removed. The names lie apart from the small records, so that looking for
-// a handle's record touches no more memory than the records take.
+// open. The names lie apart from the small records, so that looking for a
+// handle's record touches no more memory than the records take.
 struct FreshName {
     bool InUse = false;
     bool Named = false;
     bool Abandoned = false; // unnamed, and never to be named
     dev_t Device = 0;
     ino_t Inode = 0;
-    char* Path = nullptr;
+    char Path[4096];
 };
-constexpr int FreshRoom = 4;
-constexpr std::size_t FreshPathRoom = 4096;
-char FreshPaths[FreshRoom][FreshPathRoom];
-FreshName FreshNames[FreshRoom] = {{.Path = FreshPaths[0]}, {.Path = FreshPaths[1]}, {.Path = FreshPaths[2]},
-                                   {.Path = FreshPaths[3]}};
+constexpr std::size_t FreshPathRoom = sizeof FreshName{}.Path;
+HostRecordPool<FreshName, 2> FreshNames;
 
 // What the writes on a handle owe its file.
 struct HandleWrites {
@@ -51,23 +48,20 @@ struct HandleWrites {
 };
 
 struct HandleRecord {
+    bool InUse = false;
+    int Fd = -1;
     HandleKind Kind = HandleKind::Unknown;
     HandleWrites Writes;
 };
 
-constexpr int RecordedHandles = 256;
-HandleRecord Records[RecordedHandles];
+// One record for each open handle the host opened, however high its number.
+HostRecordPool<HandleRecord, 16> Records;
 
-// The one place that finds a handle's record: a handle beyond the table
-// has none, and is treated as one the host knows nothing of.
-HandleRecord* RecordOf(int fd) { return fd >= 0 && fd < RecordedHandles ? &Records[fd] : nullptr; }
-
-FreshName* FreeFreshName()
+// The one place that finds a handle's record: a handle without one is
+// treated as one the host knows nothing of.
+HandleRecord* RecordOf(int fd)
 {
-    for (FreshName& entry : FreshNames) {
-        if (!entry.InUse) return &entry;
-    }
-    return nullptr;
+    return Records.Find([fd](const HandleRecord& record) { return record.Fd == fd; });
 }
 
 bool Cut(int fd, off_t length)
@@ -112,40 +106,43 @@ HostOr<> NameAfterFirstWrite(int fd, FreshName& entry, bool failed)
     return HostError{errno == EEXIST ? PlatformError::SharingViolation : HostErrorNumber(errno)};
 }
 
+void Forget(HandleRecord& record)
+{
+    if (record.Writes.Fresh != nullptr) FreshNames.Give(*record.Writes.Fresh);
+    Records.Give(record);
+}
+
 } // namespace
 
-void HostOpenRecord(int fd)
+HostOr<> HostOpenRecord(int fd)
 {
-    HandleRecord* record = RecordOf(fd);
-    if (record == nullptr) return;
-    if (record->Writes.Fresh != nullptr) record->Writes.Fresh->InUse = false;
-    record->Writes = HandleWrites{};
+    // A record left by a handle closed behind the host's back owes nothing
+    // to the file this one is.
+    if (HandleRecord* stale = RecordOf(fd)) Forget(*stale);
+    HandleRecord* record = Records.Take();
+    if (record == nullptr) return HostError{PlatformError::NotEnoughMemory};
+    record->Fd = fd;
+    return {};
 }
 
-bool HostOweCut(int fd, off_t size)
+void HostOweCut(int fd, off_t size)
 {
     HandleRecord* record = RecordOf(fd);
-    if (record == nullptr) return false;
     record->Writes.CutOwed = true;
     record->Writes.OldSize = size;
-    return true;
 }
 
-void HostNoteCreated(int fd, const char* path, const struct stat& status, bool named)
+HostOr<> HostNoteCreated(int fd, const char* path, const struct stat& status, bool named)
 {
-    HandleRecord* record = RecordOf(fd);
-    FreshName* entry = record != nullptr && std::strlen(path) < FreshPathRoom ? FreeFreshName() : nullptr;
-    if (entry == nullptr) {
-        if (!named) Link(fd, path); // nowhere to keep the name until later
-        return;
-    }
-    entry->InUse = true;
+    if (std::strlen(path) >= FreshPathRoom) return HostError{PlatformError::FilenameExceedsRange};
+    FreshName* entry = FreshNames.Take();
+    if (entry == nullptr) return HostError{PlatformError::NotEnoughMemory};
     entry->Device = status.st_dev;
     entry->Inode = status.st_ino;
     entry->Named = named;
-    entry->Abandoned = false;
     std::strcpy(entry->Path, path);
-    record->Writes.Fresh = entry;
+    RecordOf(fd)->Writes.Fresh = entry;
+    return {};
 }
 
 void HostNoteKind(int fd, const struct stat& status)
@@ -200,7 +197,11 @@ void HostCloseRecord(int fd)
         // Closed without a byte written: an empty file, as asked for.
         if (!entry->Named && !entry->Abandoned) Link(fd, entry->Path);
         if (entry->Named && writes.FirstWriteFailed) RemoveFreshName(*entry);
-        entry->InUse = false;
     }
-    *record = HandleRecord{};
+    Forget(*record);
+}
+
+void HostForgetRecord(int fd)
+{
+    if (HandleRecord* record = RecordOf(fd)) Forget(*record);
 }

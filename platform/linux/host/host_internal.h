@@ -134,12 +134,12 @@ bool HostFindNameInAnyCase(const char* directory, const char* name, char* found)
 // created with its name whose first write failed or came short loses the
 // name again at the close, if the name still refers to it.
 enum class HandleKind : std::uint8_t { Unknown, Disk, Device, Other };
-// The open's steps, in order: a handle just opened owes nothing yet; a cut
-// owed (false: the handle cannot be kept track of, so cut now); the file it
-// created; its kind, once the open has succeeded.
-void HostOpenRecord(int fd);
-bool HostOweCut(int fd, off_t size);
-void HostNoteCreated(int fd, const char* path, const struct stat& status, bool named);
+// The open's steps, in order: a handle just opened owes nothing yet (fails
+// only when no memory for its record can be had); a cut owed; the file it
+// created (fails the same way); its kind, once the open has succeeded.
+HostOr<> HostOpenRecord(int fd);
+void HostOweCut(int fd, off_t size);
+HostOr<> HostNoteCreated(int fd, const char* path, const struct stat& status, bool named);
 void HostNoteKind(int fd, const struct stat& status);
 // Unknown for a handle the host did not open itself.
 HandleKind HostKnownKind(int fd);
@@ -151,6 +151,9 @@ HostOr<> HostSettleCut(int fd);
 // At the close, before the handle goes: what the writes owe, then the
 // record forgotten.
 void HostCloseRecord(int fd);
+// A refused open: the record goes, owing nothing (a created file stays
+// without its name).
+void HostForgetRecord(int fd);
 
 // Writes to a pipe whose reader has gone must fail, not end the process;
 // called before the first write to a handle that may be one.

@@ -114,8 +114,11 @@ HostOr<> CheckWriteAllowed(const OpenRequest& request, int fd, const struct stat
 // so it must be empty now; a write-only one owes the cut to its close.
 HostOr<> EmptyFile(const OpenRequest& request, int fd, const struct stat& status)
 {
-    const bool deferred = request.Access == O_WRONLY && HostOweCut(fd, status.st_size);
-    if (deferred || HostRetryOnInterrupt([&] { return ftruncate(fd, 0); }) == 0) return {};
+    if (request.Access == O_WRONLY) {
+        HostOweCut(fd, status.st_size);
+        return {};
+    }
+    if (HostRetryOnInterrupt([&] { return ftruncate(fd, 0); }) == 0) return {};
     return HostFailure(errno);
 }
 
@@ -134,11 +137,13 @@ HostOr<> SettleOpened(const OpenRequest& request, const HostOpenedName& opened)
     }
     // Handles are 16-bit numbers, 0xFFFF meaning none.
     if (fd >= 0xFFFF) return HostError{PlatformError::TooManyOpenFiles};
-    HostOpenRecord(fd);
+    if (const HostOr<> recorded = HostOpenRecord(fd); recorded.Failed()) return recorded;
     if (request.Truncate && existingFile && status.st_size != 0) {
         if (const HostOr<> emptied = EmptyFile(request, fd, status); emptied.Failed()) return emptied;
     }
-    if (opened.Created) HostNoteCreated(fd, opened.Path, status, opened.Named);
+    if (opened.Created) {
+        if (const HostOr<> noted = HostNoteCreated(fd, opened.Path, status, opened.Named); noted.Failed()) return noted;
+    }
     HostNoteKind(fd, status);
     return {};
 }
@@ -160,6 +165,7 @@ HostOr<int> OpenHandle(const char* name, std::uint32_t flags)
         return found.Failure();
     }
     if (const HostOr<> settled = SettleOpened(request, opened); settled.Failed()) {
+        HostForgetRecord(opened.Fd);
         close(opened.Fd);
         return settled.Failure();
     }
