@@ -233,8 +233,8 @@ TEST_P(CounterFileSafety, AFullDiskLeavesNoEmptyFileAndKeepsAStoredCount)
 
 TEST_P(CounterFileSafety, WithoutUnnamedFilesARefusedFirstWriteLeavesNoFileEither)
 {
-    // Where files cannot be made unnamed, a new file has its name from the
-    // start; the close takes it away again when its first write failed.
+    // Where files cannot be made unnamed, a new file takes its name only
+    // with its first bytes; a refused first write leaves no file at all.
     auto runWithoutUnnamedFiles = [&](bool roomForNothing) {
         ChildSpec spec = Detached();
         if (roomForNothing) spec.Limits = {{RLIMIT_FSIZE, 0}};

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -32,6 +33,7 @@ struct FreshName {
     dev_t Device = 0;
     ino_t Inode = 0;
     char Path[4096];
+    char Staging[4096]; // its own name until it takes Path; empty for an unnamed file
 };
 constexpr std::size_t FreshPathRoom = sizeof FreshName{}.Path;
 HostRecordPool<FreshName, 2> FreshNames;
@@ -41,7 +43,6 @@ struct HandleWrites {
     bool CutOwed = false;
     bool WriteFailed = false; // a write on the handle failed or came short
     bool Written = false;     // a write of at least one byte was made
-    bool FirstWriteFailed = false;
     off_t OldSize = 0;
     off_t End = 0;               // the end of what was written, from the start of the file
     FreshName* Fresh = nullptr;  // the handle created the file: its name
@@ -79,14 +80,36 @@ bool Link(int fd, const char* path)
     return linkat(AT_FDCWD, self, AT_FDCWD, path, AT_SYMLINK_FOLLOW) == 0;
 }
 
+// The staging name a file was made under goes to the asked name, only
+// while that is free.
+bool Rename(const char* from, const char* to)
+{
+    constexpr unsigned noReplace = 1; // RENAME_NOREPLACE
+    if (syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, noReplace) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return false;
+    // A file system without that rename: a second name, which is refused
+    // when the name is taken, then the first one goes.
+    if (link(from, to) != 0) return false;
+    unlink(from);
+    return true;
+}
+
+bool GiveName(int fd, FreshName& entry)
+{
+    if (entry.Staging[0] == '\0') return Link(fd, entry.Path);
+    if (!Rename(entry.Staging, entry.Path)) return false;
+    entry.Staging[0] = '\0';
+    return true;
+}
+
 // Only while the name still refers to the very file the handle made: a name
 // that someone replaced in the meantime is theirs.
-void RemoveFreshName(FreshName& entry)
+void RemoveStagingName(FreshName& entry)
 {
     struct stat named;
-    if (fstatat(AT_FDCWD, entry.Path, &named, AT_SYMLINK_NOFOLLOW) != 0) return;
+    if (entry.Staging[0] == '\0' || fstatat(AT_FDCWD, entry.Staging, &named, AT_SYMLINK_NOFOLLOW) != 0) return;
     if (named.st_dev != entry.Device || named.st_ino != entry.Inode) return;
-    unlink(entry.Path);
+    unlink(entry.Staging);
 }
 
 // A file whose first bytes could not all be written never gets its name:
@@ -98,7 +121,7 @@ HostOr<> NameAfterFirstWrite(int fd, FreshName& entry, bool failed)
         entry.Abandoned = true;
         return {};
     }
-    if (Link(fd, entry.Path)) {
+    if (GiveName(fd, entry)) {
         entry.Named = true;
         return {};
     }
@@ -106,9 +129,14 @@ HostOr<> NameAfterFirstWrite(int fd, FreshName& entry, bool failed)
     return HostError{errno == EEXIST ? PlatformError::SharingViolation : HostErrorNumber(errno)};
 }
 
+// The record goes; a file it made that never took its name leaves no
+// staging name behind.
 void Forget(HandleRecord& record)
 {
-    if (record.Writes.Fresh != nullptr) FreshNames.Give(*record.Writes.Fresh);
+    if (FreshName* entry = record.Writes.Fresh) {
+        RemoveStagingName(*entry);
+        FreshNames.Give(*entry);
+    }
     Records.Give(record);
 }
 
@@ -132,15 +160,17 @@ void HostOweCut(int fd, off_t size)
     record->Writes.OldSize = size;
 }
 
-HostOr<> HostNoteCreated(int fd, const char* path, const struct stat& status, bool named)
+HostOr<> HostNoteCreated(int fd, const HostOpenedName& created)
 {
-    if (std::strlen(path) >= FreshPathRoom) return HostError{PlatformError::FilenameExceedsRange};
+    if (std::strlen(created.Path) >= FreshPathRoom || std::strlen(created.Staging) >= FreshPathRoom) {
+        return HostError{PlatformError::FilenameExceedsRange};
+    }
     FreshName* entry = FreshNames.Take();
     if (entry == nullptr) return HostError{PlatformError::NotEnoughMemory};
-    entry->Device = status.st_dev;
-    entry->Inode = status.st_ino;
-    entry->Named = named;
-    std::strcpy(entry->Path, path);
+    entry->Device = created.Status.st_dev;
+    entry->Inode = created.Status.st_ino;
+    std::strcpy(entry->Path, created.Path);
+    std::strcpy(entry->Staging, created.Staging);
     RecordOf(fd)->Writes.Fresh = entry;
     return {};
 }
@@ -170,7 +200,6 @@ HostOr<> HostNoteWrite(int fd, std::size_t asked, std::size_t written)
     writes.End += static_cast<off_t>(written);
     if (asked == 0 || writes.Written) return {};
     writes.Written = true;
-    writes.FirstWriteFailed = failed;
     if (writes.Fresh == nullptr) return {};
     return NameAfterFirstWrite(fd, *writes.Fresh, failed);
 }
@@ -195,8 +224,7 @@ void HostCloseRecord(int fd)
     if (writes.CutOwed && !writes.WriteFailed && writes.End < writes.OldSize) Cut(fd, writes.End);
     if (FreshName* entry = writes.Fresh) {
         // Closed without a byte written: an empty file, as asked for.
-        if (!entry->Named && !entry->Abandoned) Link(fd, entry->Path);
-        if (entry->Named && writes.FirstWriteFailed) RemoveFreshName(*entry);
+        if (!entry->Named && !entry->Abandoned) GiveName(fd, *entry);
     }
     Forget(*record);
 }

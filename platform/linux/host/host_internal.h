@@ -96,10 +96,10 @@ constexpr std::uintptr_t HostDataAreaBytes = std::uintptr_t{16} << 20;
 struct HostOpenedName {
     int Fd;
     bool Created;
-    bool Locked;        // the lock is held already (a file created unnamed)
-    bool Named;         // a created file has its name already
+    bool Locked;        // the lock is held already (a file created)
     struct stat Status; // of a created file only
     char Path[4096];
+    char Staging[4096]; // a created file's own name until it takes Path; empty when it has none
 };
 HostOr<> HostOpenName(int flags, bool create, int lock, HostOpenedName& opened);
 
@@ -128,18 +128,18 @@ bool HostFindNameInAnyCase(const char* directory, const char* name, char* found)
 // owed, the writes go in place from the start, and the close cuts the file
 // at the end of what was written when that is shorter than it was; after a
 // failed or short write it cuts nothing, so the old bytes stay behind the
-// new ones. A file the handle created unnamed gets its name once its first
-// write has put all its bytes there (or at the close when nothing was
-// written); after a failed or short first write it never gets one. A file
-// created with its name whose first write failed or came short loses the
-// name again at the close, if the name still refers to it.
+// new ones. A file the handle created, unnamed or under a staging name of
+// its own, gets the asked name once its first write has put all its bytes
+// there (or at the close when nothing was written), and only while that
+// name is free; after a failed or short first write it never gets one, and
+// its staging name goes at the close.
 enum class HandleKind : std::uint8_t { Unknown, Disk, Device, Other };
 // The open's steps, in order: a handle just opened owes nothing yet (fails
 // only when no memory for its record can be had); a cut owed; the file it
 // created (fails the same way); its kind, once the open has succeeded.
 HostOr<> HostOpenRecord(int fd);
 void HostOweCut(int fd, off_t size);
-HostOr<> HostNoteCreated(int fd, const char* path, const struct stat& status, bool named);
+HostOr<> HostNoteCreated(int fd, const HostOpenedName& created);
 void HostNoteKind(int fd, const struct stat& status);
 // Unknown for a handle the host did not open itself.
 HandleKind HostKnownKind(int fd);

@@ -142,7 +142,7 @@ HostOr<> SettleOpened(const OpenRequest& request, const HostOpenedName& opened)
         if (const HostOr<> emptied = EmptyFile(request, fd, status); emptied.Failed()) return emptied;
     }
     if (opened.Created) {
-        if (const HostOr<> noted = HostNoteCreated(fd, opened.Path, status, opened.Named); noted.Failed()) return noted;
+        if (const HostOr<> noted = HostNoteCreated(fd, opened); noted.Failed()) return noted;
     }
     HostNoteKind(fd, status);
     return {};

@@ -6,8 +6,10 @@
 // superuser, and then by what that very link holds (read through a handle
 // on the link itself), so a link planted by someone else, or swapped in
 // after an earlier look at the name, leads nowhere. A missing name is
-// looked for in any case, then created: unnamed and locked, so no other
-// opener can see it before the lock is held; it gets its name later.
+// looked for in any case, then created: unnamed (or, where the file system
+// cannot make unnamed files, under a name of its own) and locked, so no
+// other opener can see it before the lock is held; it gets the asked name
+// later.
 #include "platform/linux/host_helpers.h"
 #include "platform/linux/host/host_internal.h"
 
@@ -17,6 +19,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -68,13 +71,40 @@ int CreateUnnamed(const char* path, int access, int lock, struct stat& status)
     return WithOwnerWriteBit(fd, status);
 }
 
-// Where unnamed files cannot be made: an exclusive create, which neither
-// follows a link nor opens what someone else made meanwhile.
-int CreateExclusive(const char* path, int flags, struct stat& status)
+// Where unnamed files cannot be made: a file under a name of its own in the
+// same directory, made exclusively and locked before its name is known to
+// anyone; it takes the asked name with its first bytes, as an unnamed one
+// would (host_handle_record.cpp). `staging` receives its name.
+int CreateStaged(const char* path, int flags, int lock, struct stat& status, char* staging, std::size_t size)
 {
-    const int fd = HostRetryOnInterrupt([&] { return open(path, flags | O_CREAT | O_EXCL | O_NOFOLLOW, 0666); });
-    if (fd < 0) return -1;
-    return WithOwnerWriteBit(fd, status);
+    char directory[PATH_MAX];
+    if (!HostDirectoryOf(path, directory, sizeof directory)) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    for (int attempt = 0; attempt < MostAttempts; ++attempt) {
+        std::uint32_t unique = 0;
+        if (getrandom(&unique, sizeof unique, GRND_NONBLOCK) != sizeof unique) {
+            unique = static_cast<std::uint32_t>(getpid()) * 2654435761u + static_cast<std::uint32_t>(attempt);
+        }
+        const int written = std::snprintf(staging, size, "%s/.%s.%08x", directory, HostNamePart(path), unique);
+        if (written < 0 || static_cast<std::size_t>(written) >= size) {
+            errno = ENAMETOOLONG;
+            return -1;
+        }
+        const int fd =
+            HostRetryOnInterrupt([&] { return open(staging, flags | O_CREAT | O_EXCL | O_NOFOLLOW, 0666); });
+        if (fd < 0 && errno == EEXIST) continue;
+        if (fd < 0) return -1;
+        if (lock != 0) flock(fd, lock | LOCK_NB); // nobody else knows the name yet
+        if (WithOwnerWriteBit(fd, status) >= 0) return fd;
+        const int error = errno;
+        unlink(staging);
+        errno = error;
+        return -1;
+    }
+    errno = EEXIST;
+    return -1;
 }
 
 // `path` is a symbolic link: replaces it with what the link holds, when the
@@ -151,7 +181,7 @@ bool OpenName(int flags, bool create, int lock, HostOpenedName& opened)
     opened.Fd = -1;
     opened.Created = false;
     opened.Locked = false;
-    opened.Named = false;
+    opened.Staging[0] = '\0';
     bool unnamedFiles = true;
     bool spellingLookedFor = false;
     int links = 0;
@@ -183,11 +213,11 @@ bool OpenName(int flags, bool create, int lock, HostOpenedName& opened)
         // The spelling found may have gone again: the file is made as asked.
         if (asked[0] != '\0') std::strcpy(name, asked);
         opened.Fd = unnamedFiles ? CreateUnnamed(opened.Path, flags & O_ACCMODE, lock, opened.Status)
-                                 : CreateExclusive(opened.Path, flags, opened.Status);
+                                 : CreateStaged(opened.Path, flags, lock, opened.Status, opened.Staging,
+                                                sizeof opened.Staging);
         if (opened.Fd >= 0) {
             opened.Created = true;
-            opened.Locked = unnamedFiles;
-            opened.Named = !unnamedFiles;
+            opened.Locked = true;
             return true;
         }
         if (errno == EOPNOTSUPP && unnamedFiles) {
