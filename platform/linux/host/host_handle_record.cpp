@@ -34,8 +34,8 @@ struct FreshName {
     ino_t Inode = 0;
     char Path[4096];
     char Staging[4096]; // its own name until it takes Path; empty for an unnamed file
+    int Reservation = -1; // the directory locked until the file has its name
 };
-constexpr std::size_t FreshPathRoom = sizeof FreshName{}.Path;
 HostRecordPool<FreshName, 2> FreshNames;
 
 // What the writes on a handle owe its file.
@@ -53,6 +53,11 @@ struct HandleRecord {
     int Fd = -1;
     HandleKind Kind = HandleKind::Unknown;
     HandleWrites Writes;
+    // What the handle saw of its file; SeenWhole while the bytes kept are
+    // its first ones and, after writes, all there is of it.
+    bool SeenWhole = false;
+    bool FromEmpty = false; // the writes begin an empty file (created or emptied at the open)
+    HostSeenFile Seen;
 };
 
 // One record for each open handle the host opened, however high its number.
@@ -104,12 +109,25 @@ bool GiveName(int fd, FreshName& entry)
 
 // Only while the name still refers to the very file the handle made: a name
 // that someone replaced in the meantime is theirs.
-void RemoveStagingName(FreshName& entry)
+void RemoveStagingName(const char* staging, const struct stat& made)
 {
     struct stat named;
-    if (entry.Staging[0] == '\0' || fstatat(AT_FDCWD, entry.Staging, &named, AT_SYMLINK_NOFOLLOW) != 0) return;
-    if (named.st_dev != entry.Device || named.st_ino != entry.Inode) return;
-    unlink(entry.Staging);
+    if (staging[0] == '\0' || fstatat(AT_FDCWD, staging, &named, AT_SYMLINK_NOFOLLOW) != 0) return;
+    if (named.st_dev != made.st_dev || named.st_ino != made.st_ino) return;
+    unlink(staging);
+}
+void RemoveStagingName(const FreshName& entry)
+{
+    struct stat made{};
+    made.st_dev = entry.Device;
+    made.st_ino = entry.Inode;
+    RemoveStagingName(entry.Staging, made);
+}
+
+void EndReservation(FreshName& entry)
+{
+    if (entry.Reservation >= 0) close(entry.Reservation);
+    entry.Reservation = -1;
 }
 
 // A file whose first bytes could not all be written never gets its name:
@@ -123,6 +141,7 @@ HostOr<> NameAfterFirstWrite(int fd, FreshName& entry, bool failed)
     }
     if (GiveName(fd, entry)) {
         entry.Named = true;
+        EndReservation(entry);
         return {};
     }
     entry.Abandoned = true;
@@ -135,6 +154,7 @@ void Forget(HandleRecord& record)
 {
     if (FreshName* entry = record.Writes.Fresh) {
         RemoveStagingName(*entry);
+        EndReservation(*entry);
         FreshNames.Give(*entry);
     }
     Records.Give(record);
@@ -160,29 +180,61 @@ void HostOweCut(int fd, off_t size)
     record->Writes.OldSize = size;
 }
 
+void HostAbandonCreated(const HostOpenedName& created)
+{
+    RemoveStagingName(created.Staging, created.Status);
+    if (created.Reservation >= 0) close(created.Reservation);
+}
+
 HostOr<> HostNoteCreated(int fd, const HostOpenedName& created)
 {
-    if (std::strlen(created.Path) >= FreshPathRoom || std::strlen(created.Staging) >= FreshPathRoom) {
-        return HostError{PlatformError::FilenameExceedsRange};
-    }
     FreshName* entry = FreshNames.Take();
-    if (entry == nullptr) return HostError{PlatformError::NotEnoughMemory};
+    if (entry == nullptr) {
+        HostAbandonCreated(created);
+        return HostError{PlatformError::NotEnoughMemory};
+    }
+    static_assert(sizeof entry->Path == sizeof created.Path && sizeof entry->Staging == sizeof created.Staging);
     entry->Device = created.Status.st_dev;
     entry->Inode = created.Status.st_ino;
     std::strcpy(entry->Path, created.Path);
     std::strcpy(entry->Staging, created.Staging);
+    entry->Reservation = created.Reservation;
     RecordOf(fd)->Writes.Fresh = entry;
     return {};
 }
 
-void HostNoteKind(int fd, const struct stat& status)
+void HostNoteKind(int fd, const struct stat& status, bool fromEmpty, const char* name)
 {
     HandleRecord* record = RecordOf(fd);
     if (record == nullptr) return;
     record->Kind = S_ISREG(status.st_mode) ? HandleKind::Disk
                    : S_ISCHR(status.st_mode) ? HandleKind::Device
                                              : HandleKind::Other;
+    record->SeenWhole = true;
+    record->FromEmpty = fromEmpty;
+    HostSeenFile& seen = record->Seen;
+    seen.NameHash = HostNameHash(name);
+    seen.Device = status.st_dev;
+    seen.Inode = status.st_ino;
+    seen.Size = status.st_size;
+    seen.TimesKnown = true;
+    seen.Modified = status.st_mtim;
+    seen.Changed = status.st_ctim;
 }
+
+namespace {
+
+// Keeps what fits of the file's first bytes.
+void See(HandleRecord& record, const void* bytes, std::size_t count)
+{
+    HostSeenFile& seen = record.Seen;
+    const std::size_t room = sizeof seen.Bytes - seen.ByteCount;
+    const std::size_t kept = count < room ? count : room;
+    std::memcpy(seen.Bytes + seen.ByteCount, bytes, kept);
+    seen.ByteCount += static_cast<std::uint32_t>(kept);
+}
+
+} // namespace
 
 HandleKind HostKnownKind(int fd)
 {
@@ -190,11 +242,32 @@ HandleKind HostKnownKind(int fd)
     return record != nullptr ? record->Kind : HandleKind::Unknown;
 }
 
-HostOr<> HostNoteWrite(int fd, std::size_t asked, std::size_t written)
+void HostNoteRead(int fd, const void* bytes, std::size_t count)
+{
+    HandleRecord* record = RecordOf(fd);
+    if (record != nullptr && record->SeenWhole) See(*record, bytes, count);
+}
+
+void HostNoteSeek(int fd)
+{
+    if (HandleRecord* record = RecordOf(fd)) record->SeenWhole = false;
+}
+
+HostOr<> HostNoteWrite(int fd, const void* bytes, std::size_t asked, std::size_t written)
 {
     HandleRecord* record = RecordOf(fd);
     if (record == nullptr) return {};
     HandleWrites& writes = record->Writes;
+    if (record->SeenWhole) {
+        // Only writes that make the whole file from the start tell what it holds.
+        if (!record->FromEmpty) {
+            record->SeenWhole = false;
+        } else {
+            if (!writes.Written) record->Seen.ByteCount = 0;
+            record->Seen.TimesKnown = false;
+            See(*record, bytes, written);
+        }
+    }
     const bool failed = written < asked;
     if (failed) writes.WriteFailed = true;
     writes.End += static_cast<off_t>(written);
@@ -222,9 +295,20 @@ void HostCloseRecord(int fd)
     // After a failed write the file keeps what the writes left and the old
     // bytes behind them: for a count, the old count whole.
     if (writes.CutOwed && !writes.WriteFailed && writes.End < writes.OldSize) Cut(fd, writes.End);
+    bool named = true;
     if (FreshName* entry = writes.Fresh) {
         // Closed without a byte written: an empty file, as asked for.
-        if (!entry->Named && !entry->Abandoned) GiveName(fd, *entry);
+        if (!entry->Named && !entry->Abandoned) entry->Named = GiveName(fd, *entry);
+        named = entry->Named;
+    }
+    // What the run saw of the file, for its next open of it.
+    if (record->Kind == HandleKind::Disk && named && record->SeenWhole && !writes.WriteFailed) {
+        if (record->FromEmpty) {
+            record->Seen.Size = writes.End;
+            record->Seen.TimesKnown = false;
+            if (!writes.Written) record->Seen.ByteCount = 0;
+        }
+        HostRememberSeen(record->Seen);
     }
     Forget(*record);
 }

@@ -100,6 +100,7 @@ struct HostOpenedName {
     struct stat Status; // of a created file only
     char Path[4096];
     char Staging[4096]; // a created file's own name until it takes Path; empty when it has none
+    int Reservation;    // a created file: the locked directory, until the file has its name (-1: none)
 };
 HostOr<> HostOpenName(int flags, bool create, int lock, HostOpenedName& opened);
 
@@ -139,21 +140,61 @@ enum class HandleKind : std::uint8_t { Unknown, Disk, Device, Other };
 // created (fails the same way); its kind, once the open has succeeded.
 HostOr<> HostOpenRecord(int fd);
 void HostOweCut(int fd, off_t size);
+// The created file's names and reservation are the record's from here on,
+// also when noting them fails.
 HostOr<> HostNoteCreated(int fd, const HostOpenedName& created);
-void HostNoteKind(int fd, const struct stat& status);
+// A file created for an open that then failed before its record took it:
+// its staging name and its reservation go.
+void HostAbandonCreated(const HostOpenedName& created);
+// `fromEmpty`: the handle's writes begin an empty file; `name` the host
+// path it was opened by.
+void HostNoteKind(int fd, const struct stat& status, bool fromEmpty, const char* name);
+// A hash of a host path, to tell names apart.
+std::uint64_t HostNameHash(const char* name); // host_last_seen.cpp
 // Unknown for a handle the host did not open itself.
 HandleKind HostKnownKind(int fd);
 // After a write: fails when the file could not be given its name (32 when
 // someone else made the name meanwhile).
-HostOr<> HostNoteWrite(int fd, std::size_t asked, std::size_t written);
+HostOr<> HostNoteWrite(int fd, const void* bytes, std::size_t asked, std::size_t written);
+// After a read: the bytes it gave. Before a seek: the handle no longer
+// goes through its file from the start.
+void HostNoteRead(int fd, const void* bytes, std::size_t count);
+void HostNoteSeek(int fd);
 // Before any other use of the handle (a seek, a read): the owed cut now.
 HostOr<> HostSettleCut(int fd);
-// At the close, before the handle goes: what the writes owe, then the
-// record forgotten.
+// At the close, before the handle goes: what the writes owe, what the run
+// saw of the file remembered, then the record forgotten.
 void HostCloseRecord(int fd);
 // A refused open: the record goes, owing nothing (a created file stays
 // without its name).
 void HostForgetRecord(int fd);
+
+// What the run last saw of a disk file, from the close of the handle that
+// read or wrote it until the run's next open (host_last_seen.cpp).
+struct HostSeenFile {
+    std::uint64_t NameHash = 0; // of the name it was opened by: a new file may get a removed one's inode
+    dev_t Device = 0;
+    ino_t Inode = 0;
+    off_t Size = 0;
+    bool TimesKnown = false; // the times are those the file had when the run read it
+    struct timespec Modified{};
+    struct timespec Changed{};
+    std::uint32_t ByteCount = 0; // the file's first bytes, as read or written
+    std::uint8_t Bytes[64] = {};
+};
+void HostRememberSeen(const HostSeenFile& seen);
+// Every open takes the memory, whether it uses it or not: false when there
+// is none.
+bool HostTakeSeen(HostSeenFile& seen);
+// For an open, locked, that writes an existing file: false when it is the
+// file seen and has changed since (another run stored in between).
+bool HostUnchangedSinceSeen(int fd, const struct stat& status, const HostSeenFile& seen, const char* name);
+
+// The name a search of one exact name found missing, kept until the run's
+// next open (host_missing_name.cpp); that open takes the note: whether it
+// opens the very name found missing.
+void HostNoteNameMissing(const char* path);
+bool HostTakeMissingNote(const char* path);
 
 // Writes to a pipe whose reader has gone must fail, not end the process;
 // called before the first write to a handle that may be one.

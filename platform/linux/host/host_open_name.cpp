@@ -107,6 +107,28 @@ int CreateStaged(const char* path, int flags, int lock, struct stat& status, cha
     return -1;
 }
 
+// A run creating a file holds its directory's lock until the file has its
+// name, so that another run about to create the same name either sees it
+// named, or stops with the sharing violation at its open rather than at a
+// write it was told had gone through. -1 with errno EWOULDBLOCK while
+// another run creates there; -1 with another errno where the directory
+// cannot be locked (the creation goes on without).
+int ReserveCreation(const char* path)
+{
+    char directory[PATH_MAX];
+    if (!HostDirectoryOf(path, directory, sizeof directory)) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    const int fd = HostRetryOnInterrupt([&] { return open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+    if (fd < 0) return -1;
+    if (HostRetryOnInterrupt([&] { return flock(fd, LOCK_EX | LOCK_NB); }) == 0) return fd;
+    const int error = errno;
+    close(fd);
+    errno = error == EWOULDBLOCK ? EWOULDBLOCK : EINVAL;
+    return -1;
+}
+
 // `path` is a symbolic link: replaces it with what the link holds, when the
 // link may be followed. False with errno EACCES for a link of another user.
 bool FollowLink(char* path, std::size_t size)
@@ -182,6 +204,8 @@ bool OpenName(int flags, bool create, int lock, HostOpenedName& opened)
     opened.Created = false;
     opened.Locked = false;
     opened.Staging[0] = '\0';
+    opened.Reservation = -1;
+    bool reservationTried = false;
     bool unnamedFiles = true;
     bool spellingLookedFor = false;
     int links = 0;
@@ -212,6 +236,13 @@ bool OpenName(int flags, bool create, int lock, HostOpenedName& opened)
         if (!create) return false;
         // The spelling found may have gone again: the file is made as asked.
         if (asked[0] != '\0') std::strcpy(name, asked);
+        if (!reservationTried) {
+            reservationTried = true;
+            opened.Reservation = ReserveCreation(opened.Path);
+            if (opened.Reservation < 0 && errno == EWOULDBLOCK) return false;
+            // Whoever created here before is done: the name once more.
+            if (opened.Reservation >= 0) continue;
+        }
         opened.Fd = unnamedFiles ? CreateUnnamed(opened.Path, flags & O_ACCMODE, lock, opened.Status)
                                  : CreateStaged(opened.Path, flags, lock, opened.Status, opened.Staging,
                                                 sizeof opened.Staging);
@@ -243,6 +274,14 @@ bool HostMayFollowLink(const struct stat& link) { return link.st_uid == 0 || lin
 
 HostOr<> HostOpenName(int flags, bool create, int lock, HostOpenedName& opened)
 {
-    if (OpenName(flags, create, lock, opened)) return {};
-    return HostFailure(errno, opened.Path);
+    const bool found = OpenName(flags, create, lock, opened);
+    const int error = errno;
+    // The directory stays reserved only for a file created, until it has its name.
+    if ((!found || !opened.Created) && opened.Reservation >= 0) {
+        close(opened.Reservation);
+        opened.Reservation = -1;
+    }
+    if (found) return {};
+    if (error == EWOULDBLOCK) return HostError{PlatformError::SharingViolation};
+    return HostFailure(error, opened.Path);
 }
