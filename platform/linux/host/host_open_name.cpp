@@ -217,6 +217,8 @@ bool OpenName(int flags, bool create, int lock, HostOpenedName& opened)
         case ELOOP:
             if (++links > MostLinks) return false;
             if (!FollowLink(opened.Path, sizeof opened.Path)) return false;
+            // From here on the name is the link's: a missing target is made as the link spells it.
+            asked[0] = '\0';
             continue;
         case ENXIO: errno = NoDeviceError(opened.Path); return false;
         case ENOENT: break;
