@@ -30,21 +30,24 @@ constexpr int MostLinks = 8;
 // Rounds of "missing, but someone made it meanwhile".
 constexpr int MostAttempts = 32;
 
-// A file the runtime creates always has its owner's write bit, whatever the
-// umask, or the read-only rule would refuse every later write to it.
-bool GiveOwnerWriteBit(int fd, struct stat& status)
+// A file the runtime creates always has its owner's read and write bits,
+// whatever the umask: without the write bit the read-only rule would refuse
+// every later write to it, without the read bit the owner could never read
+// the count back.
+bool GiveOwnerBits(int fd, struct stat& status)
 {
+    constexpr mode_t ownerReadWrite = S_IRUSR | S_IWUSR;
     if (fstat(fd, &status) != 0) return false;
-    if ((status.st_mode & S_IWUSR) != 0) return true;
-    status.st_mode |= S_IWUSR;
+    if ((status.st_mode & ownerReadWrite) == ownerReadWrite) return true;
+    status.st_mode |= ownerReadWrite;
     return fchmod(fd, status.st_mode & 07777) == 0;
 }
 
-// The new file's handle once it has its owner's write bit; -1 with errno
+// The new file's handle once it has its owner's read and write bits; -1 with errno
 // set, and the handle closed, when it cannot be given it.
-int WithOwnerWriteBit(int fd, struct stat& status)
+int WithOwnerBits(int fd, struct stat& status)
 {
-    if (GiveOwnerWriteBit(fd, status)) return fd;
+    if (GiveOwnerBits(fd, status)) return fd;
     const int error = errno;
     close(fd);
     errno = error;
@@ -68,7 +71,7 @@ int CreateUnnamed(const char* path, int access, int lock, struct stat& status)
         return -1;
     }
     if (lock != 0) flock(fd, lock | LOCK_NB); // nobody else can see the file yet
-    return WithOwnerWriteBit(fd, status);
+    return WithOwnerBits(fd, status);
 }
 
 // Where unnamed files cannot be made: a file under a name of its own in the
@@ -97,7 +100,7 @@ int CreateStaged(const char* path, int flags, int lock, struct stat& status, cha
         if (fd < 0 && errno == EEXIST) continue;
         if (fd < 0) return -1;
         if (lock != 0) flock(fd, lock | LOCK_NB); // nobody else knows the name yet
-        if (WithOwnerWriteBit(fd, status) >= 0) return fd;
+        if (WithOwnerBits(fd, status) >= 0) return fd;
         const int error = errno;
         unlink(staging);
         errno = error;
