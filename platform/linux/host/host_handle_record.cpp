@@ -3,8 +3,9 @@
 // change while it is open, so that the device query of a freshly opened
 // file needs no second look at it; the cut that emptying it at the open
 // would have made; and the name of a file the handle made, given only once
-// the file holds its first bytes. The open, write, settle and close steps
-// of a handle are all here.
+// the file holds its first bytes; and what the handle saw of its file, which
+// its close leaves for the run's next open (host_last_seen.cpp). The open,
+// write, settle and close steps of a handle are all here.
 //
 // Emptying a file when it is opened leaves it empty until the close writes
 // it again: a run that is killed, or whose write is refused, loses what the
