@@ -238,8 +238,8 @@ TEST_P(CounterFileSafety, AFullDiskLeavesNoEmptyFileAndKeepsAStoredCount)
 
 TEST_P(CounterFileSafety, WithoutUnnamedFilesARefusedFirstWriteLeavesNoFileEither)
 {
-    // Where files cannot be made unnamed, a new file has its name from the
-    // start; the close takes it away again when its first write failed.
+    // Where files cannot be made unnamed, a new file takes its name only
+    // with its first bytes; a refused first write leaves no file at all.
     auto runWithoutUnnamedFiles = [&](bool roomForNothing) {
         ChildSpec spec = Detached();
         if (roomForNothing) spec.Limits = {{RLIMIT_FSIZE, 0}};
@@ -263,7 +263,7 @@ TEST_P(CounterFileSafety, CreatedFilesKeepTheirOwnersWriteBitUnderAnyUmask)
     const struct {
         const char* Umask;
         mode_t Mode;
-    } cases[] = {{"0277", 0600}, {"0222", 0644}, {"0022", 0644}, {"0077", 0600}};
+    } cases[] = {{"0277", 0600}, {"0222", 0644}, {"0022", 0644}, {"0077", 0600}, {"0477", 0600}, {"0677", 0600}};
     for (const auto& c : cases) {
         unlink(CounterPath().c_str());
         const std::string prefix = std::string("umask ") + c.Umask + ";";
@@ -274,6 +274,42 @@ TEST_P(CounterFileSafety, CreatedFilesKeepTheirOwnersWriteBitUnderAnyUmask)
         ASSERT_EQ(stat(CounterPath().c_str(), &status), 0);
         EXPECT_EQ(status.st_mode & 07777, c.Mode) << c.Umask;
     }
+}
+
+TEST_P(CounterFileSafety, AnOrdinaryUserWhoseUmaskTakesTheReadBitKeepsCounting)
+{
+    // Run by an ordinary user, for whom a missing read bit counts: nobody
+    // when the tests run as the superuser, else the user running them.
+    for (const char* mask : {"0477", "0444", "0577"}) {
+        unlink(CounterPath().c_str());
+        ChildSpec spec = InWork({Program});
+        spec.AsNobody = geteuid() == 0;
+        spec.ShellPrefix = std::string("umask ") + mask + ";";
+        spec.TimeoutSeconds = 20;
+        for (int run = 1; run <= 3; ++run) {
+            const RunResult r = RunChild(spec);
+            EXPECT_EQ(r.ExitStatus, 0) << "umask " << mask << ", run " << run << ": " << r.Stdout;
+        }
+        EXPECT_EQ(Counter(), "3\r\n") << mask;
+        struct stat status;
+        ASSERT_EQ(stat(CounterPath().c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 0700, 0600u) << "umask " << mask << ": the owner's read and write bits";
+    }
+}
+
+TEST_P(CounterFileSafety, AnOwnLinkToNowhereUnderACapitalNameCreatesItsTarget)
+{
+    // The runner's own link, spelt as DOS would, to a file not made yet.
+    const std::string elsewhere = Dir / "elsewhere";
+    mkdir(elsewhere.c_str(), 0777);
+    ASSERT_EQ(symlink("../elsewhere/target", (Work + "/COUNTL.CFG").c_str()), 0);
+    for (const char* count : {"1\r\n", "2\r\n"}) {
+        const RunResult r = RunBounded();
+        EXPECT_EQ(r.ExitStatus, 0) << r.Stdout;
+        EXPECT_EQ(ReadFile(elsewhere + "/target"), count);
+    }
+    EXPECT_FALSE(FileExists(elsewhere + "/countl.cfg")) << "the link's target, not the asked name beside it";
+    EXPECT_EQ(DirectoryEntries(), "COUNTL.CFG");
 }
 
 TEST_P(CounterFileSafety, ANameInCapitalsFromDosIsTheCounterFile)

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Eight series of runs at once in one directory, with a reader beside them
-// that opens the file through the runtime. Nothing guards the read, add and
-// write sequence of a run against another run, so updates may be lost; an
-// opening refused because another run holds the file stops that run with
-// the sharing violation (32). Nothing else may happen.
+// that opens the file through the runtime. An opening refused because
+// another run holds the file, or because another run stored in it since
+// this one read it, stops that run with the sharing violation (32); so no
+// update is lost. Nothing else may happen.
 #include "tests/reliability/reliability_support.h"
 #include "tests/support/run_error_report.h"
 #include "tests/support/test_support.h"
@@ -120,7 +120,7 @@ TEST(ConcurrentRuns, EveryRunEndsOrIsRefusedAtAnOpenAndTheReaderNeverSeesAPartFi
     EXPECT_EQ(reads.count("empty") ? reads.at("empty") : -1, 0);
     EXPECT_EQ(reads.count("torn") ? reads.at("torn") : -1, 0);
     EXPECT_EQ(reads.count("other") ? reads.at("other") : -1, 0);
-    EXPECT_GE(lost, 0);
+    EXPECT_EQ(lost, 0) << "every run that ended 0 is counted";
     EXPECT_EQ(reliability::DirectoryListing(run), "countl.cfg reader.stop");
 
     std::cout << "concurrent: " << Series << " x " << RunsPerSeries << " runs: " << tally.Ended << " ended 0, "

@@ -3,8 +3,9 @@
 // change while it is open, so that the device query of a freshly opened
 // file needs no second look at it; the cut that emptying it at the open
 // would have made; and the name of a file the handle made, given only once
-// the file holds its first bytes. The open, write, settle and close steps
-// of a handle are all here.
+// the file holds its first bytes; and what the handle saw of its file, which
+// its close leaves for the run's next open (host_last_seen.cpp). The open,
+// write, settle and close steps of a handle are all here.
 //
 // Emptying a file when it is opened leaves it empty until the close writes
 // it again: a run that is killed, or whose write is refused, loses what the
@@ -12,62 +13,62 @@
 // the start, and only the close cuts off what is left of them.
 #include "platform/linux/host_helpers.h"
 #include "platform/linux/host/host_internal.h"
+#include "platform/linux/host/host_record_pool.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
 
 // The name of a file a handle created, kept only while such a handle is
-// open. A handle that finds no room gets its name at once and is never
-// removed. The names lie apart from the small records, so that looking for
-// a handle's record touches no more memory than the records take.
+// open. The names lie apart from the small records, so that looking for a
+// handle's record touches no more memory than the records take.
 struct FreshName {
     bool InUse = false;
     bool Named = false;
     bool Abandoned = false; // unnamed, and never to be named
     dev_t Device = 0;
     ino_t Inode = 0;
-    char* Path = nullptr;
+    char Path[4096];
+    char Staging[4096]; // its own name until it takes Path; empty for an unnamed file
+    int Reservation = -1; // the directory locked until the file has its name
 };
-constexpr int FreshRoom = 4;
-constexpr std::size_t FreshPathRoom = 4096;
-char FreshPaths[FreshRoom][FreshPathRoom];
-FreshName FreshNames[FreshRoom] = {{.Path = FreshPaths[0]}, {.Path = FreshPaths[1]}, {.Path = FreshPaths[2]},
-                                   {.Path = FreshPaths[3]}};
+HostRecordPool<FreshName, 2> FreshNames;
 
 // What the writes on a handle owe its file.
 struct HandleWrites {
     bool CutOwed = false;
     bool WriteFailed = false; // a write on the handle failed or came short
     bool Written = false;     // a write of at least one byte was made
-    bool FirstWriteFailed = false;
     off_t OldSize = 0;
     off_t End = 0;               // the end of what was written, from the start of the file
     FreshName* Fresh = nullptr;  // the handle created the file: its name
 };
 
 struct HandleRecord {
+    bool InUse = false;
+    int Fd = -1;
     HandleKind Kind = HandleKind::Unknown;
     HandleWrites Writes;
+    // What the handle saw of its file; SeenWhole while the bytes kept are
+    // its first ones and, after writes, all there is of it.
+    bool SeenWhole = false;
+    bool FromEmpty = false; // the writes begin an empty file (created or emptied at the open)
+    HostSeenFile Seen;
 };
 
-constexpr int RecordedHandles = 256;
-HandleRecord Records[RecordedHandles];
+// One record for each open handle the host opened, however high its number.
+HostRecordPool<HandleRecord, 16> Records;
 
-// The one place that finds a handle's record: a handle beyond the table
-// has none, and is treated as one the host knows nothing of.
-HandleRecord* RecordOf(int fd) { return fd >= 0 && fd < RecordedHandles ? &Records[fd] : nullptr; }
-
-FreshName* FreeFreshName()
+// The one place that finds a handle's record: a handle without one is
+// treated as one the host knows nothing of.
+HandleRecord* RecordOf(int fd)
 {
-    for (FreshName& entry : FreshNames) {
-        if (!entry.InUse) return &entry;
-    }
-    return nullptr;
+    return Records.Find([fd](const HandleRecord& record) { return record.Fd == fd; });
 }
 
 bool Cut(int fd, off_t length)
@@ -85,14 +86,49 @@ bool Link(int fd, const char* path)
     return linkat(AT_FDCWD, self, AT_FDCWD, path, AT_SYMLINK_FOLLOW) == 0;
 }
 
+// The staging name a file was made under goes to the asked name, only
+// while that is free.
+bool Rename(const char* from, const char* to)
+{
+    constexpr unsigned noReplace = 1; // RENAME_NOREPLACE
+    if (syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, noReplace) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return false;
+    // A file system without that rename: a second name, which is refused
+    // when the name is taken, then the first one goes.
+    if (link(from, to) != 0) return false;
+    unlink(from);
+    return true;
+}
+
+bool GiveName(int fd, FreshName& entry)
+{
+    if (entry.Staging[0] == '\0') return Link(fd, entry.Path);
+    if (!Rename(entry.Staging, entry.Path)) return false;
+    entry.Staging[0] = '\0';
+    return true;
+}
+
 // Only while the name still refers to the very file the handle made: a name
 // that someone replaced in the meantime is theirs.
-void RemoveFreshName(FreshName& entry)
+void RemoveStagingName(const char* staging, const struct stat& made)
 {
     struct stat named;
-    if (fstatat(AT_FDCWD, entry.Path, &named, AT_SYMLINK_NOFOLLOW) != 0) return;
-    if (named.st_dev != entry.Device || named.st_ino != entry.Inode) return;
-    unlink(entry.Path);
+    if (staging[0] == '\0' || fstatat(AT_FDCWD, staging, &named, AT_SYMLINK_NOFOLLOW) != 0) return;
+    if (named.st_dev != made.st_dev || named.st_ino != made.st_ino) return;
+    unlink(staging);
+}
+void RemoveStagingName(const FreshName& entry)
+{
+    struct stat made{};
+    made.st_dev = entry.Device;
+    made.st_ino = entry.Inode;
+    RemoveStagingName(entry.Staging, made);
+}
+
+void EndReservation(FreshName& entry)
+{
+    if (entry.Reservation >= 0) close(entry.Reservation);
+    entry.Reservation = -1;
 }
 
 // A file whose first bytes could not all be written never gets its name:
@@ -104,58 +140,102 @@ HostOr<> NameAfterFirstWrite(int fd, FreshName& entry, bool failed)
         entry.Abandoned = true;
         return {};
     }
-    if (Link(fd, entry.Path)) {
+    if (GiveName(fd, entry)) {
         entry.Named = true;
+        EndReservation(entry);
         return {};
     }
     entry.Abandoned = true;
     return HostError{errno == EEXIST ? PlatformError::SharingViolation : HostErrorNumber(errno)};
 }
 
+// The record goes; a file it made that never took its name leaves no
+// staging name behind.
+void Forget(HandleRecord& record)
+{
+    if (FreshName* entry = record.Writes.Fresh) {
+        RemoveStagingName(*entry);
+        EndReservation(*entry);
+        FreshNames.Give(*entry);
+    }
+    Records.Give(record);
+}
+
 } // namespace
 
-void HostOpenRecord(int fd)
+HostOr<> HostOpenRecord(int fd)
 {
-    HandleRecord* record = RecordOf(fd);
-    if (record == nullptr) return;
-    if (record->Writes.Fresh != nullptr) record->Writes.Fresh->InUse = false;
-    record->Writes = HandleWrites{};
+    // A record left by a handle closed behind the host's back owes nothing
+    // to the file this one is.
+    if (HandleRecord* stale = RecordOf(fd)) Forget(*stale);
+    HandleRecord* record = Records.Take();
+    if (record == nullptr) return HostError{PlatformError::NotEnoughMemory};
+    record->Fd = fd;
+    return {};
 }
 
-bool HostOweCut(int fd, off_t size)
+void HostOweCut(int fd, off_t size)
 {
     HandleRecord* record = RecordOf(fd);
-    if (record == nullptr) return false;
     record->Writes.CutOwed = true;
     record->Writes.OldSize = size;
-    return true;
 }
 
-void HostNoteCreated(int fd, const char* path, const struct stat& status, bool named)
+void HostAbandonCreated(const HostOpenedName& created)
 {
-    HandleRecord* record = RecordOf(fd);
-    FreshName* entry = record != nullptr && std::strlen(path) < FreshPathRoom ? FreeFreshName() : nullptr;
-    if (entry == nullptr) {
-        if (!named) Link(fd, path); // nowhere to keep the name until later
-        return;
-    }
-    entry->InUse = true;
-    entry->Device = status.st_dev;
-    entry->Inode = status.st_ino;
-    entry->Named = named;
-    entry->Abandoned = false;
-    std::strcpy(entry->Path, path);
-    record->Writes.Fresh = entry;
+    RemoveStagingName(created.Staging, created.Status);
+    if (created.Reservation >= 0) close(created.Reservation);
 }
 
-void HostNoteKind(int fd, const struct stat& status)
+HostOr<> HostNoteCreated(int fd, const HostOpenedName& created)
+{
+    FreshName* entry = FreshNames.Take();
+    if (entry == nullptr) {
+        HostAbandonCreated(created);
+        return HostError{PlatformError::NotEnoughMemory};
+    }
+    static_assert(sizeof entry->Path == sizeof created.Path && sizeof entry->Staging == sizeof created.Staging);
+    entry->Device = created.Status.st_dev;
+    entry->Inode = created.Status.st_ino;
+    std::strcpy(entry->Path, created.Path);
+    std::strcpy(entry->Staging, created.Staging);
+    entry->Reservation = created.Reservation;
+    RecordOf(fd)->Writes.Fresh = entry;
+    return {};
+}
+
+void HostNoteKind(int fd, const struct stat& status, bool fromEmpty, const char* name)
 {
     HandleRecord* record = RecordOf(fd);
     if (record == nullptr) return;
     record->Kind = S_ISREG(status.st_mode) ? HandleKind::Disk
                    : S_ISCHR(status.st_mode) ? HandleKind::Device
                                              : HandleKind::Other;
+    record->SeenWhole = true;
+    record->FromEmpty = fromEmpty;
+    HostSeenFile& seen = record->Seen;
+    seen.NameHash = HostNameHash(name);
+    seen.Device = status.st_dev;
+    seen.Inode = status.st_ino;
+    seen.Size = status.st_size;
+    seen.TimesKnown = true;
+    seen.Modified = status.st_mtim;
+    seen.Changed = status.st_ctim;
 }
+
+namespace {
+
+// Keeps what fits of the file's first bytes.
+void See(HandleRecord& record, const void* bytes, std::size_t count)
+{
+    HostSeenFile& seen = record.Seen;
+    const std::size_t room = sizeof seen.Bytes - seen.ByteCount;
+    const std::size_t kept = count < room ? count : room;
+    std::memcpy(seen.Bytes + seen.ByteCount, bytes, kept);
+    seen.ByteCount += static_cast<std::uint32_t>(kept);
+}
+
+} // namespace
 
 HandleKind HostKnownKind(int fd)
 {
@@ -163,17 +243,37 @@ HandleKind HostKnownKind(int fd)
     return record != nullptr ? record->Kind : HandleKind::Unknown;
 }
 
-HostOr<> HostNoteWrite(int fd, std::size_t asked, std::size_t written)
+void HostNoteRead(int fd, const void* bytes, std::size_t count)
+{
+    HandleRecord* record = RecordOf(fd);
+    if (record != nullptr && record->SeenWhole) See(*record, bytes, count);
+}
+
+void HostNoteSeek(int fd)
+{
+    if (HandleRecord* record = RecordOf(fd)) record->SeenWhole = false;
+}
+
+HostOr<> HostNoteWrite(int fd, const void* bytes, std::size_t asked, std::size_t written)
 {
     HandleRecord* record = RecordOf(fd);
     if (record == nullptr) return {};
     HandleWrites& writes = record->Writes;
+    if (record->SeenWhole) {
+        // Only writes that make the whole file from the start tell what it holds.
+        if (!record->FromEmpty) {
+            record->SeenWhole = false;
+        } else {
+            if (!writes.Written) record->Seen.ByteCount = 0;
+            record->Seen.TimesKnown = false;
+            See(*record, bytes, written);
+        }
+    }
     const bool failed = written < asked;
     if (failed) writes.WriteFailed = true;
     writes.End += static_cast<off_t>(written);
     if (asked == 0 || writes.Written) return {};
     writes.Written = true;
-    writes.FirstWriteFailed = failed;
     if (writes.Fresh == nullptr) return {};
     return NameAfterFirstWrite(fd, *writes.Fresh, failed);
 }
@@ -196,11 +296,25 @@ void HostCloseRecord(int fd)
     // After a failed write the file keeps what the writes left and the old
     // bytes behind them: for a count, the old count whole.
     if (writes.CutOwed && !writes.WriteFailed && writes.End < writes.OldSize) Cut(fd, writes.End);
+    bool named = true;
     if (FreshName* entry = writes.Fresh) {
         // Closed without a byte written: an empty file, as asked for.
-        if (!entry->Named && !entry->Abandoned) Link(fd, entry->Path);
-        if (entry->Named && writes.FirstWriteFailed) RemoveFreshName(*entry);
-        entry->InUse = false;
+        if (!entry->Named && !entry->Abandoned) entry->Named = GiveName(fd, *entry);
+        named = entry->Named;
     }
-    *record = HandleRecord{};
+    // What the run saw of the file, for its next open of it.
+    if (record->Kind == HandleKind::Disk && named && record->SeenWhole && !writes.WriteFailed) {
+        if (record->FromEmpty) {
+            record->Seen.Size = writes.End;
+            record->Seen.TimesKnown = false;
+            if (!writes.Written) record->Seen.ByteCount = 0;
+        }
+        HostRememberSeen(record->Seen);
+    }
+    Forget(*record);
+}
+
+void HostForgetRecord(int fd)
+{
+    if (HandleRecord* record = RecordOf(fd)) Forget(*record);
 }

@@ -96,10 +96,11 @@ constexpr std::uintptr_t HostDataAreaBytes = std::uintptr_t{16} << 20;
 struct HostOpenedName {
     int Fd;
     bool Created;
-    bool Locked;        // the lock is held already (a file created unnamed)
-    bool Named;         // a created file has its name already
+    bool Locked;        // the lock is held already (a file created)
     struct stat Status; // of a created file only
     char Path[4096];
+    char Staging[4096]; // a created file's own name until it takes Path; empty when it has none
+    int Reservation;    // a created file: the locked directory, until the file has its name (-1: none)
 };
 HostOr<> HostOpenName(int flags, bool create, int lock, HostOpenedName& opened);
 
@@ -128,29 +129,72 @@ bool HostFindNameInAnyCase(const char* directory, const char* name, char* found)
 // owed, the writes go in place from the start, and the close cuts the file
 // at the end of what was written when that is shorter than it was; after a
 // failed or short write it cuts nothing, so the old bytes stay behind the
-// new ones. A file the handle created unnamed gets its name once its first
-// write has put all its bytes there (or at the close when nothing was
-// written); after a failed or short first write it never gets one. A file
-// created with its name whose first write failed or came short loses the
-// name again at the close, if the name still refers to it.
+// new ones. A file the handle created, unnamed or under a staging name of
+// its own, gets the asked name once its first write has put all its bytes
+// there (or at the close when nothing was written), and only while that
+// name is free; after a failed or short first write it never gets one, and
+// its staging name goes at the close.
 enum class HandleKind : std::uint8_t { Unknown, Disk, Device, Other };
-// The open's steps, in order: a handle just opened owes nothing yet; a cut
-// owed (false: the handle cannot be kept track of, so cut now); the file it
-// created; its kind, once the open has succeeded.
-void HostOpenRecord(int fd);
-bool HostOweCut(int fd, off_t size);
-void HostNoteCreated(int fd, const char* path, const struct stat& status, bool named);
-void HostNoteKind(int fd, const struct stat& status);
+// The open's steps, in order: a handle just opened owes nothing yet (fails
+// only when no memory for its record can be had); a cut owed; the file it
+// created (fails the same way); its kind, once the open has succeeded.
+HostOr<> HostOpenRecord(int fd);
+void HostOweCut(int fd, off_t size);
+// The created file's names and reservation are the record's from here on,
+// also when noting them fails.
+HostOr<> HostNoteCreated(int fd, const HostOpenedName& created);
+// A file created for an open that then failed before its record took it:
+// its staging name and its reservation go.
+void HostAbandonCreated(const HostOpenedName& created);
+// `fromEmpty`: the handle's writes begin an empty file; `name` the host
+// path it was opened by.
+void HostNoteKind(int fd, const struct stat& status, bool fromEmpty, const char* name);
+// A hash of a host path, to tell names apart.
+std::uint64_t HostNameHash(const char* name); // host_last_seen.cpp
 // Unknown for a handle the host did not open itself.
 HandleKind HostKnownKind(int fd);
 // After a write: fails when the file could not be given its name (32 when
 // someone else made the name meanwhile).
-HostOr<> HostNoteWrite(int fd, std::size_t asked, std::size_t written);
+HostOr<> HostNoteWrite(int fd, const void* bytes, std::size_t asked, std::size_t written);
+// After a read: the bytes it gave. Before a seek: the handle no longer
+// goes through its file from the start.
+void HostNoteRead(int fd, const void* bytes, std::size_t count);
+void HostNoteSeek(int fd);
 // Before any other use of the handle (a seek, a read): the owed cut now.
 HostOr<> HostSettleCut(int fd);
-// At the close, before the handle goes: what the writes owe, then the
-// record forgotten.
+// At the close, before the handle goes: what the writes owe, what the run
+// saw of the file remembered, then the record forgotten.
 void HostCloseRecord(int fd);
+// A refused open: the record goes, owing nothing (a created file stays
+// without its name).
+void HostForgetRecord(int fd);
+
+// What the run last saw of a disk file, from the close of the handle that
+// read or wrote it until the run's next open (host_last_seen.cpp).
+struct HostSeenFile {
+    std::uint64_t NameHash = 0; // of the name it was opened by: a new file may get a removed one's inode
+    dev_t Device = 0;
+    ino_t Inode = 0;
+    off_t Size = 0;
+    bool TimesKnown = false; // the times are those the file had when the run read it
+    struct timespec Modified{};
+    struct timespec Changed{};
+    std::uint32_t ByteCount = 0; // the file's first bytes, as read or written
+    std::uint8_t Bytes[64] = {};
+};
+void HostRememberSeen(const HostSeenFile& seen);
+// Every open takes the memory, whether it uses it or not: false when there
+// is none.
+bool HostTakeSeen(HostSeenFile& seen);
+// For an open, locked, that writes an existing file: false when it is the
+// file seen and has changed since (another run stored in between).
+bool HostUnchangedSinceSeen(int fd, const struct stat& status, const HostSeenFile& seen, const char* name);
+
+// The name a search of one exact name found missing, kept until the run's
+// next open (host_missing_name.cpp); that open takes the note: whether it
+// opens the very name found missing.
+void HostNoteNameMissing(const char* path);
+bool HostTakeMissingNote(const char* path);
 
 // Writes to a pipe whose reader has gone must fail, not end the process;
 // called before the first write to a handle that may be one.

@@ -5,7 +5,9 @@
 // without truncation, locked and checked, all on the handle, so that what is
 // checked is what is opened. Only then is it emptied, and a write-only
 // handle does not even do that: it owes the cut to its close (see
-// host_handle_record.cpp).
+// host_handle_record.cpp). An open that would write over what another run
+// stored since this run looked is refused (host_last_seen.cpp,
+// host_missing_name.cpp).
 #include "platform/linux/host_helpers.h"
 #include "platform/linux/host/host_internal.h"
 
@@ -114,15 +116,47 @@ HostOr<> CheckWriteAllowed(const OpenRequest& request, int fd, const struct stat
 // so it must be empty now; a write-only one owes the cut to its close.
 HostOr<> EmptyFile(const OpenRequest& request, int fd, const struct stat& status)
 {
-    const bool deferred = request.Access == O_WRONLY && HostOweCut(fd, status.st_size);
-    if (deferred || HostRetryOnInterrupt([&] { return ftruncate(fd, 0); }) == 0) return {};
+    if (request.Access == O_WRONLY) {
+        HostOweCut(fd, status.st_size);
+        return {};
+    }
+    if (HostRetryOnInterrupt([&] { return ftruncate(fd, 0); }) == 0) return {};
     return HostFailure(errno);
 }
 
 // Everything the open checks and does on the handle, once it is open.
-HostOr<> SettleOpened(const OpenRequest& request, const HostOpenedName& opened)
+// What the run knew of the file before this open: that its last search
+// found no file of this name, and what it last saw of a file.
+struct EarlierLook {
+    bool FoundMissing = false;
+    bool AnySeen = false;
+    HostSeenFile Seen;
+};
+
+// Whether an existing file the open writes may be written by this run.
+HostOr<> CheckNotStale(const OpenRequest& request, const EarlierLook& earlier, int fd, const struct stat& status,
+                       const char* path)
+{
+    constexpr HostError theirs{PlatformError::SharingViolation};
+    // Made by someone else since the search: theirs, not to be emptied.
+    if (request.Create && earlier.FoundMissing) return theirs;
+    // Stored by someone else since this run saw it.
+    if (request.Lock != 0 && earlier.AnySeen && !HostUnchangedSinceSeen(fd, status, earlier.Seen, path)) return theirs;
+    return {};
+}
+
+HostOr<> SettleOpened(const OpenRequest& request, const HostOpenedName& opened, const EarlierLook& earlier)
 {
     const int fd = opened.Fd;
+    // Handles are 16-bit numbers, 0xFFFF meaning none.
+    const HostOr<> recorded = fd >= 0xFFFF ? HostError{PlatformError::TooManyOpenFiles} : HostOpenRecord(fd);
+    if (recorded.Failed()) {
+        if (opened.Created) HostAbandonCreated(opened);
+        return recorded;
+    }
+    if (opened.Created) {
+        if (const HostOr<> noted = HostNoteCreated(fd, opened); noted.Failed()) return noted;
+    }
     if (!opened.Locked) {
         if (const HostOr<> locked = TakeLock(fd, request.Lock); locked.Failed()) return locked;
     }
@@ -131,15 +165,12 @@ HostOr<> SettleOpened(const OpenRequest& request, const HostOpenedName& opened)
     const bool existingFile = !opened.Created && S_ISREG(status.st_mode);
     if (request.Writing && existingFile) {
         if (const HostOr<> allowed = CheckWriteAllowed(request, fd, status); allowed.Failed()) return allowed;
+        if (const HostOr<> fresh = CheckNotStale(request, earlier, fd, status, opened.Path); fresh.Failed()) return fresh;
     }
-    // Handles are 16-bit numbers, 0xFFFF meaning none.
-    if (fd >= 0xFFFF) return HostError{PlatformError::TooManyOpenFiles};
-    HostOpenRecord(fd);
     if (request.Truncate && existingFile && status.st_size != 0) {
         if (const HostOr<> emptied = EmptyFile(request, fd, status); emptied.Failed()) return emptied;
     }
-    if (opened.Created) HostNoteCreated(fd, opened.Path, status, opened.Named);
-    HostNoteKind(fd, status);
+    HostNoteKind(fd, status, request.Writing && (opened.Created || request.Truncate), opened.Path);
     return {};
 }
 
@@ -150,6 +181,9 @@ HostOr<int> OpenHandle(const char* name, std::uint32_t flags)
         return path.Failure();
     }
     if (opened.Path[0] == '\0') return HostError{PlatformError::FileNotFound};
+    EarlierLook earlier;
+    earlier.FoundMissing = HostTakeMissingNote(opened.Path);
+    earlier.AnySeen = HostTakeSeen(earlier.Seen);
     const HostOr<OpenRequest> asked = RequestOf(flags);
     if (asked.Failed()) return asked.Failure();
     const OpenRequest& request = asked.Value;
@@ -159,7 +193,8 @@ HostOr<int> OpenHandle(const char* name, std::uint32_t flags)
     if (const HostOr<> found = HostOpenName(openFlags, request.Create, request.Lock, opened); found.Failed()) {
         return found.Failure();
     }
-    if (const HostOr<> settled = SettleOpened(request, opened); settled.Failed()) {
+    if (const HostOr<> settled = SettleOpened(request, opened, earlier); settled.Failed()) {
+        HostForgetRecord(opened.Fd);
         close(opened.Fd);
         return settled.Failure();
     }

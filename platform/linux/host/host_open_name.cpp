@@ -6,8 +6,10 @@
 // superuser, and then by what that very link holds (read through a handle
 // on the link itself), so a link planted by someone else, or swapped in
 // after an earlier look at the name, leads nowhere. A missing name is
-// looked for in any case, then created: unnamed and locked, so no other
-// opener can see it before the lock is held; it gets its name later.
+// looked for in any case, then created: unnamed (or, where the file system
+// cannot make unnamed files, under a name of its own) and locked, so no
+// other opener can see it before the lock is held; it gets the asked name
+// later.
 #include "platform/linux/host_helpers.h"
 #include "platform/linux/host/host_internal.h"
 
@@ -17,6 +19,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,21 +30,24 @@ constexpr int MostLinks = 8;
 // Rounds of "missing, but someone made it meanwhile".
 constexpr int MostAttempts = 32;
 
-// A file the runtime creates always has its owner's write bit, whatever the
-// umask, or the read-only rule would refuse every later write to it.
-bool GiveOwnerWriteBit(int fd, struct stat& status)
+// A file the runtime creates always has its owner's read and write bits,
+// whatever the umask: without the write bit the read-only rule would refuse
+// every later write to it, without the read bit the owner could never read
+// the count back.
+bool GiveOwnerBits(int fd, struct stat& status)
 {
+    constexpr mode_t ownerReadWrite = S_IRUSR | S_IWUSR;
     if (fstat(fd, &status) != 0) return false;
-    if ((status.st_mode & S_IWUSR) != 0) return true;
-    status.st_mode |= S_IWUSR;
+    if ((status.st_mode & ownerReadWrite) == ownerReadWrite) return true;
+    status.st_mode |= ownerReadWrite;
     return fchmod(fd, status.st_mode & 07777) == 0;
 }
 
-// The new file's handle once it has its owner's write bit; -1 with errno
+// The new file's handle once it has its owner's read and write bits; -1 with errno
 // set, and the handle closed, when it cannot be given it.
-int WithOwnerWriteBit(int fd, struct stat& status)
+int WithOwnerBits(int fd, struct stat& status)
 {
-    if (GiveOwnerWriteBit(fd, status)) return fd;
+    if (GiveOwnerBits(fd, status)) return fd;
     const int error = errno;
     close(fd);
     errno = error;
@@ -65,16 +71,65 @@ int CreateUnnamed(const char* path, int access, int lock, struct stat& status)
         return -1;
     }
     if (lock != 0) flock(fd, lock | LOCK_NB); // nobody else can see the file yet
-    return WithOwnerWriteBit(fd, status);
+    return WithOwnerBits(fd, status);
 }
 
-// Where unnamed files cannot be made: an exclusive create, which neither
-// follows a link nor opens what someone else made meanwhile.
-int CreateExclusive(const char* path, int flags, struct stat& status)
+// Where unnamed files cannot be made: a file under a name of its own in the
+// same directory, made exclusively and locked before its name is known to
+// anyone; it takes the asked name with its first bytes, as an unnamed one
+// would (host_handle_record.cpp). `staging` receives its name.
+int CreateStaged(const char* path, int flags, int lock, struct stat& status, char* staging, std::size_t size)
 {
-    const int fd = HostRetryOnInterrupt([&] { return open(path, flags | O_CREAT | O_EXCL | O_NOFOLLOW, 0666); });
+    char directory[PATH_MAX];
+    if (!HostDirectoryOf(path, directory, sizeof directory)) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    for (int attempt = 0; attempt < MostAttempts; ++attempt) {
+        std::uint32_t unique = 0;
+        if (getrandom(&unique, sizeof unique, GRND_NONBLOCK) != sizeof unique) {
+            unique = static_cast<std::uint32_t>(getpid()) * 2654435761u + static_cast<std::uint32_t>(attempt);
+        }
+        const int written = std::snprintf(staging, size, "%s/.%s.%08x", directory, HostNamePart(path), unique);
+        if (written < 0 || static_cast<std::size_t>(written) >= size) {
+            errno = ENAMETOOLONG;
+            return -1;
+        }
+        const int fd =
+            HostRetryOnInterrupt([&] { return open(staging, flags | O_CREAT | O_EXCL | O_NOFOLLOW, 0666); });
+        if (fd < 0 && errno == EEXIST) continue;
+        if (fd < 0) return -1;
+        if (lock != 0) flock(fd, lock | LOCK_NB); // nobody else knows the name yet
+        if (WithOwnerBits(fd, status) >= 0) return fd;
+        const int error = errno;
+        unlink(staging);
+        errno = error;
+        return -1;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+// A run creating a file holds its directory's lock until the file has its
+// name, so that another run about to create the same name either sees it
+// named, or stops with the sharing violation at its open rather than at a
+// write it was told had gone through. -1 with errno EWOULDBLOCK while
+// another run creates there; -1 with another errno where the directory
+// cannot be locked (the creation goes on without).
+int ReserveCreation(const char* path)
+{
+    char directory[PATH_MAX];
+    if (!HostDirectoryOf(path, directory, sizeof directory)) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    const int fd = HostRetryOnInterrupt([&] { return open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
     if (fd < 0) return -1;
-    return WithOwnerWriteBit(fd, status);
+    if (HostRetryOnInterrupt([&] { return flock(fd, LOCK_EX | LOCK_NB); }) == 0) return fd;
+    const int error = errno;
+    close(fd);
+    errno = error == EWOULDBLOCK ? EWOULDBLOCK : EINVAL;
+    return -1;
 }
 
 // `path` is a symbolic link: replaces it with what the link holds, when the
@@ -151,7 +206,9 @@ bool OpenName(int flags, bool create, int lock, HostOpenedName& opened)
     opened.Fd = -1;
     opened.Created = false;
     opened.Locked = false;
-    opened.Named = false;
+    opened.Staging[0] = '\0';
+    opened.Reservation = -1;
+    bool reservationTried = false;
     bool unnamedFiles = true;
     bool spellingLookedFor = false;
     int links = 0;
@@ -163,6 +220,8 @@ bool OpenName(int flags, bool create, int lock, HostOpenedName& opened)
         case ELOOP:
             if (++links > MostLinks) return false;
             if (!FollowLink(opened.Path, sizeof opened.Path)) return false;
+            // From here on the name is the link's: a missing target is made as the link spells it.
+            asked[0] = '\0';
             continue;
         case ENXIO: errno = NoDeviceError(opened.Path); return false;
         case ENOENT: break;
@@ -182,12 +241,19 @@ bool OpenName(int flags, bool create, int lock, HostOpenedName& opened)
         if (!create) return false;
         // The spelling found may have gone again: the file is made as asked.
         if (asked[0] != '\0') std::strcpy(name, asked);
+        if (!reservationTried) {
+            reservationTried = true;
+            opened.Reservation = ReserveCreation(opened.Path);
+            if (opened.Reservation < 0 && errno == EWOULDBLOCK) return false;
+            // Whoever created here before is done: the name once more.
+            if (opened.Reservation >= 0) continue;
+        }
         opened.Fd = unnamedFiles ? CreateUnnamed(opened.Path, flags & O_ACCMODE, lock, opened.Status)
-                                 : CreateExclusive(opened.Path, flags, opened.Status);
+                                 : CreateStaged(opened.Path, flags, lock, opened.Status, opened.Staging,
+                                                sizeof opened.Staging);
         if (opened.Fd >= 0) {
             opened.Created = true;
-            opened.Locked = unnamedFiles;
-            opened.Named = !unnamedFiles;
+            opened.Locked = true;
             return true;
         }
         if (errno == EOPNOTSUPP && unnamedFiles) {
@@ -213,6 +279,14 @@ bool HostMayFollowLink(const struct stat& link) { return link.st_uid == 0 || lin
 
 HostOr<> HostOpenName(int flags, bool create, int lock, HostOpenedName& opened)
 {
-    if (OpenName(flags, create, lock, opened)) return {};
-    return HostFailure(errno, opened.Path);
+    const bool found = OpenName(flags, create, lock, opened);
+    const int error = errno;
+    // The directory stays reserved only for a file created, until it has its name.
+    if ((!found || !opened.Created) && opened.Reservation >= 0) {
+        close(opened.Reservation);
+        opened.Reservation = -1;
+    }
+    if (found) return {};
+    if (error == EWOULDBLOCK) return HostError{PlatformError::SharingViolation};
+    return HostFailure(error, opened.Path);
 }

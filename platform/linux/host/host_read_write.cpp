@@ -27,6 +27,7 @@ void HostRead(Registers& registers)
     }
     const ssize_t n = HostRetryOnInterrupt([&] { return read(HandleOf(registers), buffer, CountOf(registers)); });
     if (n < 0) return FailWith(registers, HostErrorNumber(errno));
+    HostNoteRead(HandleOf(registers), buffer, static_cast<std::size_t>(n));
     Succeed(registers, static_cast<std::uintptr_t>(n));
 }
 
@@ -46,10 +47,10 @@ void HostWrite(Registers& registers)
     }
     // Once some bytes went, or when the disk is full, the write completes short.
     if (written.Count == 0 && written.Error != 0 && !IsDiskFull(written.Error)) {
-        static_cast<void>(HostNoteWrite(HandleOf(registers), count, 0)); // the write's own failure is the answer
+        static_cast<void>(HostNoteWrite(HandleOf(registers), bytes, count, 0)); // the write's own failure is the answer
         return FailWith(registers, HostErrorNumber(written.Error));
     }
-    if (const HostOr<> noted = HostNoteWrite(HandleOf(registers), count, written.Count); noted.Failed()) {
+    if (const HostOr<> noted = HostNoteWrite(HandleOf(registers), bytes, count, written.Count); noted.Failed()) {
         return FailWith(registers, noted.Error);
     }
     Succeed(registers, written.Count);
@@ -84,6 +85,7 @@ void HostSeek(Registers& registers)
     if (const HostOr<> settled = HostSettleCut(HandleOf(registers)); settled.Failed()) {
         return FailWith(registers, settled.Error);
     }
+    HostNoteSeek(HandleOf(registers));
     const off_t position = lseek(HandleOf(registers), offset, origins[origin]);
     if (position < 0) return FailWith(registers, HostErrorNumber(errno));
     const auto low = static_cast<std::uint32_t>(position);

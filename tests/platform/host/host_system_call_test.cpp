@@ -315,48 +315,57 @@ TEST(HostOpen, EmptyingIsDeferredToTheCloseAndSkippedAfterAFailedWrite)
     }
 }
 
-TEST(HostOpen, WithoutUnnamedFilesANewFileWhoseFirstWriteFailsLosesItsNameUnlessItWasReplaced)
+TEST(HostOpen, WithoutUnnamedFilesANewFileStillGetsItsNameOnlyWithItsFirstBytes)
 {
     ScratchDirectory dir;
-    WriteFile(dir / "other", "theirs");
     // In a child of its own: the filter stays with the process.
     ChildSpec child;
     child.InChild = [&] {
         if (!RefuseUnnamedFiles()) _exit(90);
-        // Made with its name at once; the first write is refused.
+        char text[] = "0\r\n";
+        // Nobody sees the name before the bytes, and what has the name is locked.
+        const Registers written = Open(dir / "written", Write);
+        if (written.Eax == EmxFailure) _exit(91);
+        if (FileExists(dir / "written")) _exit(92);
+        if (Call(SystemFunction::WriteHandle, written.Eax, 3, reinterpret_cast<std::uintptr_t>(text)).Eax != 3) _exit(93);
+        if (ReadFile(dir / "written") != "0\r\n") _exit(94);
+        const int other = open((dir / "written").c_str(), O_RDONLY);
+        if (other < 0 || flock(other, LOCK_EX | LOCK_NB) == 0) _exit(95);
+        close(other);
+        Close(written.Eax);
+        // Someone else's file made at the name meanwhile stays theirs.
+        const Registers taken = Open(dir / "taken", Write);
+        if (taken.Eax == EmxFailure) _exit(96);
+        WriteFile(dir / "taken", "theirs");
+        const Registers late = Call(SystemFunction::WriteHandle, taken.Eax, 3, reinterpret_cast<std::uintptr_t>(text));
+        if (!late.Carry || LowWord(late.Eax) != 32) _exit(97);
+        Close(taken.Eax);
+        // A refused first write: no file at all.
         const Registers refused = Open(dir / "refused", Write);
-        if (refused.Eax == EmxFailure) _exit(91);
-        if (FileExists(dir / "refused")) WriteFile(dir / "named-at-once", "");
-        // Replaced by someone else's file before the write is refused.
-        const Registers replaced = Open(dir / "replaced", Write);
-        if (replaced.Eax == EmxFailure) _exit(92);
-        rename((dir / "other").c_str(), (dir / "replaced").c_str());
+        if (refused.Eax == EmxFailure) _exit(98);
         rlimit none{0, RLIM_INFINITY};
         getrlimit(RLIMIT_FSIZE, &none);
         const rlim_t saved = none.rlim_cur;
         signal(SIGXFSZ, SIG_IGN);
         none.rlim_cur = 0;
         setrlimit(RLIMIT_FSIZE, &none);
-        char text[] = "0\r\n";
         Call(SystemFunction::WriteHandle, refused.Eax, 3, reinterpret_cast<std::uintptr_t>(text));
-        Call(SystemFunction::WriteHandle, replaced.Eax, 3, reinterpret_cast<std::uintptr_t>(text));
         none.rlim_cur = saved;
         setrlimit(RLIMIT_FSIZE, &none);
         Close(refused.Eax);
-        Close(replaced.Eax);
-        // And one whose write goes through.
-        const Registers written = Open(dir / "written", Write);
-        if (written.Eax == EmxFailure) _exit(93);
-        Call(SystemFunction::WriteHandle, written.Eax, 3, reinterpret_cast<std::uintptr_t>(text));
-        Close(written.Eax);
+        // Closed without a byte written: an empty file, as asked for.
+        const Registers empty = Open(dir / "empty", Write);
+        if (empty.Eax == EmxFailure) _exit(99);
+        Close(empty.Eax);
     };
     const int status = RunChild(child).ExitStatus;
     if (status == 90) GTEST_SKIP() << "no seccomp filter can be installed here";
     ASSERT_EQ(status, 0);
-    EXPECT_TRUE(FileExists(dir / "named-at-once")) << "the file system had no unnamed files";
-    EXPECT_FALSE(FileExists(dir / "refused"));
-    EXPECT_EQ(ReadFile(dir / "replaced"), "theirs");
     EXPECT_EQ(ReadFile(dir / "written"), "0\r\n");
+    EXPECT_EQ(ReadFile(dir / "taken"), "theirs");
+    EXPECT_FALSE(FileExists(dir / "refused"));
+    EXPECT_EQ(ReadFile(dir / "empty"), "");
+    EXPECT_EQ(CommandOutput("ls -A " + dir.Path()), "empty\ntaken\nwritten\n") << "no staging name is left";
 }
 
 TEST(HostOpen, AnyOtherUseOfTheHandleCutsFirstAndReadWriteOpensCutAtOnce)

@@ -173,6 +173,10 @@ HostOr<> HostFindFirstMatch(const char* pattern, std::uint8_t mayHave, std::uint
     char directory[PATH_MAX];
     HostDirectoryOf(path, directory, sizeof directory); // no longer than the path
     if (nameLength == 0) return EmptyName(directory);
-    if (!wildcards) return LookUp(path, name, nameLength, directory, mayHave, mustHave, match);
+    if (!wildcards) {
+        HostOr<> found = LookUp(path, name, nameLength, directory, mayHave, mustHave, match);
+        if (found.Error == PlatformError::NoMoreFiles) HostNoteNameMissing(path);
+        return found;
+    }
     return Scan(directory, name, nameLength, mayHave, mustHave, match);
 }
