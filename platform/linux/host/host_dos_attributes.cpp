@@ -50,12 +50,20 @@ std::uint8_t Combine(int stored, const struct stat& status)
     return bits;
 }
 
+// The request in the type the C library's ioctl declares: unsigned long in
+// glibc, int in musl. The kernel reads its low 32 bits either way.
+template <typename Request>
+int IoctlOf(int (*call)(int, Request, ...), int fd, unsigned long request, void* argument)
+{
+    return call(fd, static_cast<Request>(request), argument);
+}
+
 int FatAttributes(int fd)
 {
     struct statfs fs;
     if (fstatfs(fd, &fs) != 0 || fs.f_type != MSDOS_SUPER_MAGIC) return -1;
     std::uint32_t attributes = 0;
-    if (ioctl(fd, FAT_IOCTL_GET_ATTRIBUTES, &attributes) != 0) return -1;
+    if (IoctlOf(ioctl, fd, FAT_IOCTL_GET_ATTRIBUTES, &attributes) != 0) return -1;
     return static_cast<int>(attributes & 0xFF);
 }
 

@@ -22,7 +22,7 @@
 #include <cstdio>
 #include <ctime>
 #include <fcntl.h>
-#include <iterator>
+#include <array> // std::size; <iterator> would bring in the locale headers
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -225,10 +225,10 @@ int OpenLockHandle(int terminal)
         }
     }
     // Pseudo-terminals have majors 136 to 143, 256 minors each.
-    const unsigned major = ::major(wanted);
+    const unsigned major = major(wanted); // a macro in some C libraries
     if (major >= 136 && major <= 143) {
         char path[32];
-        std::snprintf(path, sizeof path, "/dev/pts/%u", (major - 136) * 256 + ::minor(wanted));
+        std::snprintf(path, sizeof path, "/dev/pts/%u", (major - 136) * 256 + minor(wanted));
         return open(path, O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     }
     return -1;
