@@ -4,6 +4,7 @@
 # and libgcc.a (PROVIDERS) define. Such a symbol would have to come from
 # libstdc++ or libgcc_s, which the programs do not link: the message names
 # each one, demangled, with the input that needs it.
+cmake_minimum_required(VERSION 3.25)
 set(defined)
 foreach(file IN LISTS INPUTS PROVIDERS)
   execute_process(COMMAND ${NM} -P --defined-only ${file} OUTPUT_VARIABLE listing ERROR_QUIET)
@@ -13,6 +14,10 @@ foreach(file IN LISTS INPUTS PROVIDERS)
     list(APPEND defined ${symbol})
   endforeach()
 endforeach()
+# What the linker itself defines, and the compiler's start files.
+list(APPEND defined _GLOBAL_OFFSET_TABLE_ _DYNAMIC __ehdr_start __executable_start __dso_handle _etext etext
+  _edata edata _end end __bss_start __init_array_start __init_array_end __fini_array_start __fini_array_end
+  __preinit_array_start __preinit_array_end)
 list(REMOVE_DUPLICATES defined)
 
 set(needed)
@@ -21,7 +26,7 @@ foreach(file IN LISTS INPUTS)
   string(REGEX MATCHALL "(^|\n)[^ \n]+ U" symbols "${listing}")
   foreach(line IN LISTS symbols)
     string(REGEX REPLACE "^\n?([^ ]+) U$" "\\1" symbol "${line}")
-    if(NOT symbol IN_LIST defined)
+    if(NOT symbol IN_LIST defined AND NOT symbol MATCHES "^__(start|stop)_")
       get_filename_component(input ${file} NAME)
       list(APPEND needed "${symbol} (${input})")
     endif()

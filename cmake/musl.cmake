@@ -77,9 +77,6 @@ if(COUNTL_USE_MUSL)
   # few helpers the compiler calls (no unwinder: nothing throws).
   configure_file(${CMAKE_CURRENT_LIST_DIR}/musl.specs.in ${PROJECT_BINARY_DIR}/musl.specs @ONLY)
   set(COUNTL_PROGRAM_LINK_OPTIONS -specs=${PROJECT_BINARY_DIR}/musl.specs -static-pie)
-  set(COUNTL_PROGRAM_LIBRARIES ${COUNTL_MUSL_LIB_DIR}/libc.a)
-else()
-  set(COUNTL_PROGRAM_LIBRARIES "")
 endif()
 # CMake would add the C++ driver's own libraries (libstdc++ among them) to a
 # C-driver link of C++ objects; a target linked by the C++ driver gets them
@@ -192,5 +189,5 @@ function(countl_check_program_symbols name)
     COMMAND ${CMAKE_COMMAND} -DPROGRAM=${name} -DNM=${CMAKE_NM} -DCXXFILT=c++filt
       "-DINPUTS=${arg_OBJECTS};${arg_LIBRARIES}" "-DPROVIDERS=${c_library};${COUNTL_LIBGCC}"
       -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/check_program_symbols.cmake
-    COMMAND_EXPAND_LISTS VERBATIM)
+    VERBATIM)
 endfunction()

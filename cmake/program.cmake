@@ -42,13 +42,16 @@ function(countl_add_platform)
     COUNTL_LIBRARY_PREFIX ${arg_LIBRARY_PREFIX} COUNTL_FLAGS "${arg_FLAGS}" COUNTL_LINK_OPTIONS "${arg_LINK_OPTIONS}")
 endfunction()
 
-# countl_add_program(name SOURCES files... [PLATFORM name] [PERSONALITY name]):
+# countl_add_program(name SOURCES files... [PLATFORM name] [PERSONALITY name]
+#                    [LIKE_TESTS]):
 # a program on the runtime, for one personality of a platform implementation
 # (linux and its first personality, os2, unless told). It gets the
 # implementation's start-up stub and library for that personality, the
-# program's composition and the whole runtime.
+# program's composition and the whole runtime. LIKE_TESTS: a program that
+# links test code (the test double), built and linked as the tests are, on
+# the build's own C library.
 function(countl_add_program name)
-  cmake_parse_arguments(arg "" "PLATFORM;PERSONALITY" "SOURCES" ${ARGN})
+  cmake_parse_arguments(arg "LIKE_TESTS" "PLATFORM;PERSONALITY" "SOURCES" ${ARGN})
   if(NOT arg_PLATFORM)
     set(arg_PLATFORM linux)
   endif()
@@ -72,7 +75,7 @@ function(countl_add_program name)
   # it compiles and links, made over musl's headers.
   set(parts ${startup} countl_program_composition countl_runtime ${prefix}${arg_PERSONALITY})
   set(musl_flags)
-  if(COUNTL_USE_MUSL)
+  if(COUNTL_USE_MUSL AND NOT arg_LIKE_TESTS)
     set(musl_parts)
     foreach(part IN LISTS parts)
       countl_musl_target(${part} OUT copy)
@@ -92,12 +95,15 @@ function(countl_add_program name)
   add_executable(${name} $<TARGET_OBJECTS:${name}_objects> $<TARGET_OBJECTS:${startup}>
     $<TARGET_OBJECTS:${composition}>)
   set_target_properties(${name} PROPERTIES COUNTL_PLATFORM ${platform_library})
-  target_link_options(${name} PRIVATE ${link_options} ${COUNTL_PROGRAM_LINK_OPTIONS})
+  target_link_options(${name} PRIVATE ${link_options})
   target_link_libraries(${name} PRIVATE ${runtime} countl_system_flags ${musl_flags})
 
   # A static program is linked by the C driver, without libstdc++; the
   # check names what the program would need from it (cmake/musl.cmake).
-  if(COUNTL_STATIC AND NOT COUNTL_SANITIZE)
+  if(COUNTL_STATIC AND NOT COUNTL_SANITIZE AND NOT arg_LIKE_TESTS)
+    if(musl_flags)
+      target_link_options(${name} PRIVATE ${COUNTL_PROGRAM_LINK_OPTIONS})
+    endif()
     set_target_properties(${name} PROPERTIES LINKER_LANGUAGE C)
     set(libraries $<TARGET_FILE:${platform_library}>)
     get_target_property(layers ${runtime} INTERFACE_LINK_LIBRARIES)
