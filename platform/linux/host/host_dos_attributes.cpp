@@ -87,7 +87,7 @@ std::uint8_t HostDosAttributesOfPath(const char* path, const struct stat& status
     if (stored < 0 && length < 0 && errno != ENODATA) {
         struct statfs fs;
         if (statfs(path, &fs) == 0 && fs.f_type == MSDOS_SUPER_MAGIC) {
-            const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+            const int fd = openat(AT_FDCWD, path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
             if (fd >= 0) {
                 stored = FatAttributes(fd);
                 close(fd);

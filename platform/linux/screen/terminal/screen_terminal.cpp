@@ -208,7 +208,8 @@ bool OpenTerminalScreen(ScreenDevice& screen, ScreenLimits limits)
 {
     // The handle does not block: no read of it waits, whatever another
     // process makes of the terminal's mode.
-    const int terminal = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    // openat: musl's open sets close-on-exec with a second call.
+    const int terminal = openat(AT_FDCWD, "/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     if (terminal < 0) return false;
     winsize size{};
     if (ioctl(terminal, TIOCGWINSZ, &size) != 0) size = winsize{};

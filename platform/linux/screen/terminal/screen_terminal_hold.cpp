@@ -220,7 +220,7 @@ int OpenLockHandle(int terminal)
         if (fstat(handle, &status) == 0 && S_ISCHR(status.st_mode) && status.st_rdev == wanted) {
             char path[32];
             std::snprintf(path, sizeof path, "/proc/self/fd/%d", handle);
-            const int lock = open(path, O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+            const int lock = openat(AT_FDCWD, path, O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
             if (lock >= 0) return lock;
         }
     }
@@ -229,7 +229,7 @@ int OpenLockHandle(int terminal)
     if (major >= 136 && major <= 143) {
         char path[32];
         std::snprintf(path, sizeof path, "/dev/pts/%u", (major - 136) * 256 + minor(wanted));
-        return open(path, O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+        return openat(AT_FDCWD, path, O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     }
     return -1;
 }
