@@ -67,20 +67,49 @@ int FatAttributes(int fd)
     return static_cast<int>(attributes & 0xFF);
 }
 
+// The stored attributes last read, and of which file in which state: a run
+// reads them at the search and again at the write open of the same file.
+// Setting them changes the file's status time, so an unchanged status time
+// means unchanged attributes.
+struct ReadAttributes {
+    dev_t Device;
+    ino_t Inode;
+    timespec Changed;
+    int Stored;
+    bool Valid;
+};
+ReadAttributes lastRead;
+
+bool SameFileAsLastRead(const struct stat& status)
+{
+    return lastRead.Valid && lastRead.Device == status.st_dev && lastRead.Inode == status.st_ino &&
+           lastRead.Changed.tv_sec == status.st_ctim.tv_sec && lastRead.Changed.tv_nsec == status.st_ctim.tv_nsec;
+}
+
+void RememberRead(const struct stat& status, int stored)
+{
+    // A link's own status says nothing of the file whose attributes were read.
+    if (S_ISLNK(status.st_mode)) return;
+    lastRead = ReadAttributes{status.st_dev, status.st_ino, status.st_ctim, stored, true};
+}
+
 } // namespace
 
 std::uint8_t HostDosAttributes(int fd, const struct stat& status)
 {
+    if (SameFileAsLastRead(status)) return Combine(lastRead.Stored, status);
     char text[64];
     const ssize_t length = fgetxattr(fd, AttributeName, text, sizeof text);
     int stored = length > 0 ? ParseAttributeText(text, length) : -1;
     // A file system that keeps extended attributes is not FAT.
     if (stored < 0 && length < 0 && errno != ENODATA) stored = FatAttributes(fd);
+    RememberRead(status, stored);
     return Combine(stored, status);
 }
 
 std::uint8_t HostDosAttributesOfPath(const char* path, const struct stat& status)
 {
+    if (SameFileAsLastRead(status)) return Combine(lastRead.Stored, status);
     char text[64];
     const ssize_t length = getxattr(path, AttributeName, text, sizeof text);
     int stored = length > 0 ? ParseAttributeText(text, length) : -1;
@@ -94,5 +123,6 @@ std::uint8_t HostDosAttributesOfPath(const char* path, const struct stat& status
             }
         }
     }
+    RememberRead(status, stored);
     return Combine(stored, status);
 }

@@ -30,7 +30,7 @@ std::uint16_t Fit(unsigned short count, std::uint16_t fallback, std::uint16_t li
 bool MayWrite(ScreenDevice& screen)
 {
     if (screen.Muted) return false;
-    if (tcgetpgrp(screen.Terminal) != getpgrp() && TerminalStopsBackgroundWrites(screen.Terminal)) {
+    if (tcgetpgrp(screen.Terminal) != OwnProcessGroup() && TerminalStopsBackgroundWrites(screen.Terminal)) {
         screen.Muted = true;
         return false;
     }
@@ -218,7 +218,7 @@ bool OpenTerminalScreen(ScreenDevice& screen, ScreenLimits limits)
     screen.Rows = Fit(size.ws_row, ScreenRowsDefault, limits.RowsMax);
     screen.Columns = Fit(size.ws_col, ScreenColumnsDefault, limits.ColumnsMax);
     screen.Escapes = TermTakesEscapes();
-    screen.Muted = tcgetpgrp(terminal) != getpgrp() && TerminalStopsBackgroundWrites(terminal);
+    screen.Muted = tcgetpgrp(terminal) != OwnProcessGroup() && TerminalStopsBackgroundWrites(terminal);
     // Until the terminal tells otherwise, the cursor the services see is
     // at the start of the bottom row, where fresh output goes on a full
     // terminal, and the terminal's own cursor is taken to be there.

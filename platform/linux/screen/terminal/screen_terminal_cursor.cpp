@@ -95,7 +95,7 @@ void AskTerminalCursor(ScreenDevice& screen)
     // A terminal wider than any window is drawn on relatively, so where
     // its cursor is would be of no use.
     if (!screen.Escapes || screen.Muted || screen.Columns > WindowColumnsMax) return;
-    if (tcgetpgrp(screen.Terminal) != getpgrp()) return;
+    if (tcgetpgrp(screen.Terminal) != OwnProcessGroup()) return;
     sigset_t previous;
     BlockTerminalSignals(previous);
     // One wait covers both another run's question and this one's.

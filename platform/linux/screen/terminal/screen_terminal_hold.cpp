@@ -63,7 +63,7 @@ TerminalHold Hold;
 
 void OnHeldSignal(int number);
 
-bool IsForeground(int terminal) { return tcgetpgrp(terminal) == getpgrp(); }
+bool IsForeground(int terminal) { return tcgetpgrp(terminal) == OwnProcessGroup(); }
 
 void InstallHandlers()
 {
@@ -74,13 +74,18 @@ void InstallHandlers()
     for (int number : EndingSignals) sigaddset(&ours.sa_mask, number);
     sigaddset(&ours.sa_mask, SIGTSTP);
     ours.sa_flags = SA_RESTART;
+    // Set directly, the previous action coming back from the same call: the
+    // signals are blocked here, so none arrives before the previous action
+    // is put back where it must stay.
     auto install = [&](int number) {
         struct sigaction previous{};
-        sigaction(number, nullptr, &previous);
+        sigaction(number, &ours, &previous);
         // A signal the process was told to ignore stays ignored, and one
         // with a handler of its own keeps it.
-        if (previous.sa_handler != SIG_DFL || (previous.sa_flags & SA_SIGINFO) != 0) return;
-        sigaction(number, &ours, nullptr);
+        if (previous.sa_handler != SIG_DFL || (previous.sa_flags & SA_SIGINFO) != 0) {
+            sigaction(number, &previous, nullptr);
+            return;
+        }
         Hold.Handled[Hold.HandledInstalled] = number;
         Hold.Previous[Hold.HandledInstalled] = previous;
         ++Hold.HandledInstalled;
@@ -318,8 +323,10 @@ void KeepForGivingBack(const std::uint8_t* bytes, std::size_t count)
 
 void GiveTerminalBack(ScreenDevice& screen)
 {
+    // A held terminal is unlocked by the giving back itself.
+    const bool held = Hold.Held != 0;
     GiveBack(&screen);
-    Unlock();
+    if (!held) Unlock();
     RemoveHandlers();
 }
 
