@@ -69,6 +69,10 @@ if(COUNTL_USE_MUSL)
     list(APPEND musl_compile "SHELL:-isystem ${dir}")
   endforeach()
   list(APPEND musl_compile "SHELL:-include ${CMAKE_CURRENT_LIST_DIR}/musl_compat.h")
+  # Each variable in a section of its own, which the link sorts by
+  # alignment: the small ones a run touches come together on few pages
+  # instead of lying between the large buffers.
+  list(APPEND musl_compile -fdata-sections)
   add_library(countl_musl_flags INTERFACE)
   target_compile_options(countl_musl_flags INTERFACE ${musl_compile})
 
@@ -76,7 +80,7 @@ if(COUNTL_USE_MUSL)
   # on musl: musl's self-relocating start, its libc.a, and libgcc.a for the
   # few helpers the compiler calls (no unwinder: nothing throws).
   configure_file(${CMAKE_CURRENT_LIST_DIR}/musl.specs.in ${PROJECT_BINARY_DIR}/musl.specs @ONLY)
-  set(COUNTL_PROGRAM_LINK_OPTIONS -specs=${PROJECT_BINARY_DIR}/musl.specs -static-pie)
+  set(COUNTL_PROGRAM_LINK_OPTIONS -specs=${PROJECT_BINARY_DIR}/musl.specs -static-pie -Wl,--sort-section=alignment)
 endif()
 # CMake would add the C++ driver's own libraries (libstdc++ among them) to a
 # C-driver link of C++ objects; a target linked by the C++ driver gets them
