@@ -299,6 +299,28 @@ TEST_P(CounterFileSafety, TheExactNameCostsNoLookInTheDirectory)
     EXPECT_EQ(ReadFile(Dir / "trace.log").find("ftruncate"), std::string::npos) << ReadFile(Dir / "trace.log");
 }
 
+TEST_P(CounterFileSafety, ACapitalNameIsLookedForAndItsAttributesReadOnceARun)
+{
+    const std::string capitals = Work + "/COUNTL.CFG";
+    WriteFile(capitals, "41\r\n");
+    // More entries than one block of the directory read holds.
+    for (int i = 0; i < 3000; ++i) WriteFile(Work + "/entry-" + std::to_string(i), "");
+    const RunResult r = RunProgram({"/usr/bin/strace", "-f", "-qq", "-e", "trace=open,openat,getxattr,fgetxattr",
+                                    "-o", Dir / "trace.log", Program},
+                                   Work);
+    ASSERT_EQ(r.ExitStatus, 0) << r.Stderr;
+    EXPECT_EQ(ReadFile(capitals), "42\r\n");
+    EXPECT_FALSE(FileExists(CounterPath())) << "no second file";
+    const std::string trace = ReadFile(Dir / "trace.log");
+    const auto occurrences = [&](const std::string& text) {
+        std::size_t count = 0;
+        for (auto at = trace.find(text); at != std::string::npos; at = trace.find(text, at + 1)) ++count;
+        return count;
+    };
+    EXPECT_EQ(occurrences("O_DIRECTORY"), 1u) << trace;
+    EXPECT_EQ(occurrences("getxattr("), 1u) << trace;
+}
+
 TEST_P(CounterFileSafety, ANumberLongerThanATokenIsRefusedAndKept)
 {
     for (const std::string& stored : {std::string(254, '0') + "12\r\n", std::string(300, '9') + "\r\n"}) {
