@@ -26,6 +26,8 @@ declare -A wanted=(
   [lintian]=/usr/bin/lintian
   [mandoc]=/usr/bin/mandoc
   [file]=/usr/bin/file
+  [musl-dev]=/usr/lib/x86_64-linux-musl/libc.a
+  [musl-tools]=/usr/bin/x86_64-linux-musl-gcc
 )
 
 missing=()
