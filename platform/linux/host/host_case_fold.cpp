@@ -6,7 +6,8 @@
 // A run asks for the same name several times (the search, the read open,
 // the write open): the spelling found is kept and only checked for presence
 // afterwards, so a large directory is read once per run, not once per
-// question. It is read again when the spelling found has gone.
+// question, and not at all for a name in capitals. It is read again when
+// the spelling found has gone.
 #include "platform/linux/host_helpers.h"
 #include "platform/linux/host/host_internal.h"
 
@@ -30,6 +31,16 @@ bool SameInAnyCase(const char* a, const char* b)
     return *a == *b;
 }
 
+// Whether `directory` holds an entry of exactly this name, of any kind.
+bool Present(const char* directory, const char* name)
+{
+    char path[PATH_MAX + 256];
+    const int length = std::snprintf(path, sizeof path, "%s/%s", directory, name);
+    struct stat status;
+    return length > 0 && static_cast<std::size_t>(length) < sizeof path &&
+           fstatat(AT_FDCWD, path, &status, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
 // The last spelling found: in which directory, for which name.
 struct FoundSpelling {
     char Directory[PATH_MAX];
@@ -45,15 +56,22 @@ bool StillFound(const char* directory, const char* name)
     if (!lastFound.Valid || std::strcmp(lastFound.Directory, directory) != 0 || std::strcmp(lastFound.Asked, name) != 0) {
         return false;
     }
-    char path[PATH_MAX + 256];
-    const int length = std::snprintf(path, sizeof path, "%s/%s", directory, lastFound.Found);
-    struct stat status;
-    if (length > 0 && static_cast<std::size_t>(length) < sizeof path &&
-        fstatat(AT_FDCWD, path, &status, AT_SYMLINK_NOFOLLOW) == 0) {
-        return true;
-    }
+    if (Present(directory, lastFound.Found)) return true;
     lastFound.Valid = false;
     return false;
+}
+
+// The name in capitals, as DOS stores it: of all the spellings of a name it
+// is the lowest in byte order, so where it exists it is the answer and the
+// directory need not be read.
+bool CapitalsPresent(const char* directory, const char* name, char* found)
+{
+    std::size_t i = 0;
+    for (; name[i] != '\0'; ++i) {
+        found[i] = name[i] >= 'a' && name[i] <= 'z' ? static_cast<char>(name[i] - 'a' + 'A') : name[i];
+    }
+    found[i] = '\0';
+    return std::strcmp(found, name) != 0 && Present(directory, found);
 }
 
 void Remember(const char* directory, const char* name, const char* found)
@@ -76,6 +94,10 @@ bool HostFindNameInAnyCase(const char* directory, const char* name, char* found)
     if (std::strlen(name) > 255) return false;
     if (StillFound(directory, name)) {
         std::strcpy(found, lastFound.Found);
+        return true;
+    }
+    if (CapitalsPresent(directory, name, found)) {
+        Remember(directory, name, found);
         return true;
     }
     // openat: musl's open adds a call to set close-on-exec.
