@@ -280,6 +280,24 @@ TEST(HostOpen, ASpellingFoundIsKeptOnlyWhileItIsThere)
     EXPECT_FALSE(HostFindNameInAnyCase(dir.Path().c_str(), "countl.cfg", found));
 }
 
+TEST(HostOpen, OfSeveralSpellingsTheLowestInByteOrderIsTaken)
+{
+    const struct {
+        std::vector<std::string> Stored;
+        const char* Taken;
+    } cases[] = {
+        {{"countl.CFG", "Countl.cfg", "cOUNTL.cfg"}, "Countl.cfg"},
+        {{"countl.CFG", "COUNTL.CFG", "Countl.cfg"}, "COUNTL.CFG"},
+    };
+    for (const auto& c : cases) {
+        ScratchDirectory dir;
+        for (const std::string& name : c.Stored) WriteFile(dir / name, "41\r\n");
+        char found[256] = {};
+        ASSERT_TRUE(HostFindNameInAnyCase(dir.Path().c_str(), "countl.cfg", found));
+        EXPECT_STREQ(found, c.Taken);
+    }
+}
+
 TEST(HostOpen, AttributesSetAfterTheSearchReadThemAreSeenAtTheOpen)
 {
     ScratchDirectory dir;
