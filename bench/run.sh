@@ -11,7 +11,7 @@
 # last one), BENCH_CASE_RUNS runs in the large directory (default 60),
 # BENCH_CASE_BEFORE_US what a case-variant name among 100,000 entries cost a
 # run before its spelling was kept for the run (measured on the development
-# machine). Raw results stay in $BENCH_BUILD_DIR/bench-results.
+# machine: 91.5 ms, three reads of the directory in 4 KiB blocks). Raw results stay in $BENCH_BUILD_DIR/bench-results.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -21,7 +21,7 @@ warmup=$((runs / 10))
 repetitions=${BENCH_REPETITIONS:-15}
 cpu=${BENCH_CPU:-$(($(nproc) - 1))}
 case_runs=${BENCH_CASE_RUNS:-60}
-case_before_us=${BENCH_CASE_BEFORE_US:-@CASE_BEFORE@}
+case_before_us=${BENCH_CASE_BEFORE_US:-91500}
 
 # What the benchmarks need: the compiler, CMake, Google Benchmark, strace.
 declare -A wanted=(
@@ -88,13 +88,17 @@ whole_runs "$results/runs.txt"
 echo "== whole runs: $runs of each, taking turns, pinned to core $cpu" >&2
 whole_runs "$results/runs-pinned.txt" taskset -c "$cpu"
 
-# A name spelt in another case (COUNTL.CFG) among 100,000 other entries,
-# against the plain name in a small directory, in the same rounds.
+# A name spelt in another case among 100,000 other entries, against the
+# plain name in a small directory, in the same rounds: in capitals, as DOS
+# stores it, and mixed, which takes a read of the directory.
 echo "== a case-variant name among 100,000 entries: $case_runs runs" >&2
-(cd "$scratch/variant" && rm -f countl.cfg && printf '41\r\n' >COUNTL.CFG && seq -f 'entry-%.0f' 1 100000 | xargs touch)
+(cd "$scratch/variant" && rm -f countl.cfg && seq -f 'entry-%.0f' 1 100000 | xargs touch)
+cp -a "$scratch/variant" "$scratch/mixed"
+printf '41\r\n' >"$scratch/variant/COUNTL.CFG"
+printf '41\r\n' >"$scratch/mixed/Countl.Cfg"
 "$build/countl-run-timer" "$case_runs" 2 plain "$scratch/plain" "$countl" -- \
-  variant "$scratch/variant" "$countl" >"$results/case-variant.txt"
-rm -rf "$scratch/variant"
+  variant "$scratch/variant" "$countl" -- mixed "$scratch/mixed" "$countl" >"$results/case-variant.txt"
+rm -rf "$scratch/variant" "$scratch/mixed"
 
 echo "== system calls of one run" >&2
 # One traced run each, in a new session without a terminal, like the timed runs.
@@ -189,7 +193,10 @@ awk -v runs="$runs" -v repetitions="$repetitions" -v cpu="$cpu" -v case_runs="$c
     row("run: peak resident memory, glibc", rss["glibc"] " KiB", "C baseline", rss["baseline"] " KiB", sprintf("%.2f", rss["glibc"] / rss["baseline"]), "(info)", "-")
     extra = variant["variant"] - variant["plain"]
     r = extra / case_before
-    row("case variant, 100,000 entries (us)", sprintf("%.0f", extra), "before", sprintf("%.0f", case_before), sprintf("%.2f", r), "ours/peer <= 0.33", at_most(r, 1 / 3))
+    row("COUNTL.CFG among 100,000 (us)", sprintf("%.0f", extra), "before", sprintf("%.0f", case_before), sprintf("%.2f", r), "ours/peer <= 0.33", at_most(r, 1 / 3))
+    extra = variant["mixed"] - variant["plain"]
+    r = extra / case_before
+    row("Countl.Cfg among 100,000 (us)", sprintf("%.0f", extra), "before", sprintf("%.0f", case_before), sprintf("%.2f", r), "ours/peer <= 0.33", at_most(r, 1 / 3))
     r = w_printf / w_ours
     row("write 10^6 integers (ms, median)", sprintf("%.1f", w_ours), "fprintf, 256 B", sprintf("%.1f", w_printf), sprintf("%.2f", r), "speed-up >= 1.5", at_least(r, 1.5))
     r = w_tochars / w_ours
