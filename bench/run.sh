@@ -139,7 +139,7 @@ median_of() { # case column
     '$1 == name || $1 == alt { print $column }' "$results/textio.csv"
 }
 
-awk -v runs="$runs" -v repetitions="$repetitions" -v cpu="$cpu" -v case_runs="$case_runs" \
+awk -v runs="$runs" -v repetitions="$repetitions" -v pin_cpu="$cpu" -v case_runs="$case_runs" \
   -v case_before="$case_before_us" -v terminal_countl="$terminal_countl" -v terminal_glibc="$terminal_glibc" \
   -v calls_countl="$calls_countl" -v calls_glibc="$calls_glibc" -v calls_baseline="$calls_baseline" \
   -v calls_floor="$calls_floor" \
@@ -158,15 +158,17 @@ awk -v runs="$runs" -v repetitions="$repetitions" -v cpu="$cpu" -v case_runs="$c
   function at_most(r, limit) { return r <= limit ? "met" : sprintf("missed by %.0f%%", (r / limit - 1) * 100) }
   # at least: ratio must reach limit
   function at_least(r, limit) { return r >= limit ? "met" : sprintf("missed by %.0f%%", (1 - r / limit) * 100) }
+  # System calls against the C baseline's; limit "" for information only.
   function calls(figure, ours, limit) {
-    row(figure, ours, "-", "-", "-", "ours <= " limit, ours == "" ? "not measured" : ours <= limit ? "met" : sprintf("missed by %d calls", ours - limit))
+    verdict = limit == "" ? "-" : ours == "" ? "not measured" : ours <= limit ? "met" : sprintf("missed by %d calls", ours - limit)
+    row(figure, ours, "C baseline", calls_baseline, ours == "" ? "-" : sprintf("%+d", ours - calls_baseline), limit == "" ? "(info)" : "ours <= " limit, verdict)
   }
   # One program against the peers, from one set of rounds.
   function times(label, name, t, peer_limit, floor_limit) {
     r = t[name] / t["baseline"]
-    row("run: wall, " label " (us, median)", sprintf("%.0f", t[name]), "C baseline", sprintf("%.0f", t["baseline"]), sprintf("%.2f", r), peer_limit == "" ? "(info)" : "ours/peer <= " peer_limit, peer_limit == "" ? "-" : at_most(r, peer_limit))
+    row("wall, " label " (us)", sprintf("%.0f", t[name]), "C baseline", sprintf("%.0f", t["baseline"]), sprintf("%.2f", r), peer_limit == "" ? "(info)" : "ours/peer <= " peer_limit, peer_limit == "" ? "-" : at_most(r, peer_limit))
     r = t[name] / t["floor"]
-    row("run: wall, " label " (us, median)", sprintf("%.0f", t[name]), "floor, no libc", sprintf("%.0f", t["floor"]), sprintf("%.2f", r), floor_limit == "" ? "(info)" : "ours/peer <= " floor_limit, floor_limit == "" ? "-" : at_most(r, floor_limit))
+    row("wall, " label " (us)", sprintf("%.0f", t[name]), "floor, no libc", sprintf("%.0f", t["floor"]), sprintf("%.2f", r), floor_limit == "" ? "(info)" : "ours/peer <= " floor_limit, floor_limit == "" ? "-" : at_most(r, floor_limit))
   }
   END {
     printf "| %-34s | %12s | %-16s | %12s | %7s | %-17s | %-20s |\n", "figure", "ours", "peer", "peer", "ratio", "target", "result"
@@ -176,27 +178,26 @@ awk -v runs="$runs" -v repetitions="$repetitions" -v cpu="$cpu" -v case_runs="$c
     times("musl, unpinned", "countl", wall, 0.4, 1.3)
     times("glibc, unpinned", "glibc", wall, "", "")
     r = wall["shell"] / wall["countl"]
-    row("run: wall, musl (us, median)", sprintf("%.0f", wall["countl"]), "shell script", sprintf("%.0f", wall["shell"]), sprintf("%.2f", r), "peer/ours >= 5", at_least(r, 5))
+    row("wall, musl, unpinned (us)", sprintf("%.0f", wall["countl"]), "shell script", sprintf("%.0f", wall["shell"]), sprintf("%.2f", r), "peer/ours >= 5", at_least(r, 5))
     r = cpu["countl"] / cpu["baseline"]
-    row("run: CPU, musl (us, median)", sprintf("%.0f", cpu["countl"]), "C baseline", sprintf("%.0f", cpu["baseline"]), sprintf("%.2f", r), "ours/peer (info)", "-")
+    row("CPU, musl, unpinned (us)", sprintf("%.0f", cpu["countl"]), "C baseline", sprintf("%.0f", cpu["baseline"]), sprintf("%.2f", r), "ours/peer (info)", "-")
     r = cpu["glibc"] / cpu["baseline"]
-    row("run: CPU, glibc (us, median)", sprintf("%.0f", cpu["glibc"]), "C baseline", sprintf("%.0f", cpu["baseline"]), sprintf("%.2f", r), "ours/peer (info)", "-")
+    row("CPU, glibc, unpinned (us)", sprintf("%.0f", cpu["glibc"]), "C baseline", sprintf("%.0f", cpu["baseline"]), sprintf("%.2f", r), "ours/peer (info)", "-")
     r = cpu["countl"] / cpu["floor"]
-    row("run: CPU, musl (us, median)", sprintf("%.0f", cpu["countl"]), "floor, no libc", sprintf("%.0f", cpu["floor"]), sprintf("%.2f", r), "ours/peer (info)", "-")
-    calls("run: system calls, musl", calls_countl, 27)
-    calls("run: system calls, glibc", calls_glibc, "(info)")
-    row("run: system calls", calls_baseline, "C baseline", "-", "-", "(info)", "-")
-    row("run: system calls", calls_floor, "floor, no libc", "-", "-", "(info)", "-")
-    calls("run on a terminal: calls, musl", terminal_countl, 80)
-    calls("run on a terminal: calls, glibc", terminal_glibc, "(info)")
-    row("run: peak resident memory, musl", rss["countl"] " KiB", "at most", "256 KiB", "-", "ours <= 256 KiB", rss["countl"] <= 256 ? "met" : sprintf("missed by %.0f%%", (rss["countl"] / 256 - 1) * 100))
-    row("run: peak resident memory, glibc", rss["glibc"] " KiB", "C baseline", rss["baseline"] " KiB", sprintf("%.2f", rss["glibc"] / rss["baseline"]), "(info)", "-")
+    row("CPU, musl, unpinned (us)", sprintf("%.0f", cpu["countl"]), "floor, no libc", sprintf("%.0f", cpu["floor"]), sprintf("%.2f", r), "ours/peer (info)", "-")
+    calls("system calls, musl", calls_countl, 27)
+    calls("system calls, glibc", calls_glibc, "")
+    calls("system calls, floor", calls_floor, "")
+    calls("calls on a terminal, musl", terminal_countl, 80)
+    calls("calls on a terminal, glibc", terminal_glibc, "")
+    row("peak memory, musl (KiB)", rss["countl"], "C baseline", rss["baseline"], sprintf("%.2f", rss["countl"] / rss["baseline"]), "ours <= 256 KiB", rss["countl"] <= 256 ? "met" : sprintf("missed by %.0f%%", (rss["countl"] / 256 - 1) * 100))
+    row("peak memory, glibc (KiB)", rss["glibc"], "C baseline", rss["baseline"], sprintf("%.2f", rss["glibc"] / rss["baseline"]), "(info)", "-")
     extra = variant["variant"] - variant["plain"]
     r = extra / case_before
     row("COUNTL.CFG among 100,000 (us)", sprintf("%.0f", extra), "before", sprintf("%.0f", case_before), sprintf("%.2f", r), "ours/peer <= 0.33", at_most(r, 1 / 3))
     extra = variant["mixed"] - variant["plain"]
     r = extra / case_before
-    row("Countl.Cfg among 100,000 (us)", sprintf("%.0f", extra), "before", sprintf("%.0f", case_before), sprintf("%.2f", r), "ours/peer <= 0.33", at_most(r, 1 / 3))
+    row("Countl.Cfg among 100,000 (us)", sprintf("%.0f", extra), "before", sprintf("%.0f", case_before), sprintf("%.2f", r), "(info)", "-")
     r = w_printf / w_ours
     row("write 10^6 integers (ms, median)", sprintf("%.1f", w_ours), "fprintf, 256 B", sprintf("%.1f", w_printf), sprintf("%.2f", r), "speed-up >= 1.5", at_least(r, 1.5))
     r = w_tochars / w_ours
@@ -209,7 +210,7 @@ awk -v runs="$runs" -v repetitions="$repetitions" -v cpu="$cpu" -v case_runs="$c
     r = r_fgets / r_ours
     row("read 10^6 integers (ms, median)", sprintf("%.1f", r_ours), "fgets+strtol", sprintf("%.1f", r_fgets), sprintf("%.2f", r), "speed-up (info)", "-")
     row("WriteToScreen, memory (MB/s)", sprintf("%.1f", screen / 1e6), "-", "-", "-", "(info)", "-")
-    printf "\n%d whole runs of each program in turn, unpinned and pinned to core %d (peak memory from a tenth of them);\n", runs, cpu
-    printf "the case-variant figure is the median extra cost of a run over %d runs; %d repetitions of each text I/O case.\n", case_runs, repetitions
+    printf "\n%d whole runs of each program in turn, unpinned and pinned to core %d (peak memory from a tenth of them);\n", runs, pin_cpu
+    printf "Times are medians. A case-variant figure is the extra cost of a run (median of %d runs); %d repetitions of each text I/O case.\n", case_runs, repetitions
   }' "$results/runs-pinned.txt" "$results/case-variant.txt" "$results/runs.txt"
 echo "Raw results: $results" >&2

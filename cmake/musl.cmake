@@ -75,9 +75,10 @@ if(COUNTL_USE_MUSL)
   endforeach()
   list(APPEND musl_compile "SHELL:-include ${CMAKE_CURRENT_LIST_DIR}/musl_compat.h")
   # Each variable in a section of its own, which the link sorts by
-  # alignment: the small ones a run touches come together on few pages
-  # instead of lying between the large buffers.
-  list(APPEND musl_compile -fdata-sections)
+  # alignment, and the buffers of 4 KiB and more in the large-data sections
+  # the link places after all others: the small variables a run touches
+  # come together on few pages instead of lying between the buffers.
+  list(APPEND musl_compile -fdata-sections -mcmodel=medium -mlarge-data-threshold=4096)
   add_library(countl_musl_flags INTERFACE)
   target_compile_options(countl_musl_flags INTERFACE ${musl_compile})
 
