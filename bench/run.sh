@@ -158,7 +158,7 @@ awk -v runs="$runs" -v repetitions="$repetitions" -v pin_cpu="$cpu" -v case_runs
   function at_most(r, limit) { return r <= limit ? "met" : sprintf("missed by %.0f%%", (r / limit - 1) * 100) }
   # at least: ratio must reach limit
   function at_least(r, limit) { return r >= limit ? "met" : sprintf("missed by %.0f%%", (1 - r / limit) * 100) }
-  # System calls against the C baseline's; limit "" for information only.
+  # System calls against those of the C baseline; an empty limit: information only.
   function calls(figure, ours, limit) {
     verdict = limit == "" ? "-" : ours == "" ? "not measured" : ours <= limit ? "met" : sprintf("missed by %d calls", ours - limit)
     row(figure, ours, "C baseline", calls_baseline, ours == "" ? "-" : sprintf("%+d", ours - calls_baseline), limit == "" ? "(info)" : "ours <= " limit, verdict)
