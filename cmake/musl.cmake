@@ -85,7 +85,23 @@ if(COUNTL_USE_MUSL)
   # The driver's start files, libraries and search path for a static PIE
   # on musl: musl's self-relocating start, its libc.a, and libgcc.a for the
   # few helpers the compiler calls (no unwinder: nothing throws).
-  configure_file(${CMAKE_CURRENT_LIST_DIR}/musl.specs.in ${PROJECT_BINARY_DIR}/musl.specs @ONLY)
+  set(lib ${COUNTL_MUSL_LIB_DIR})
+  file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/musl.specs CONTENT
+"*startfile:
+${lib}/rcrt1.o ${lib}/crti.o crtbeginS.o%s
+
+*endfile:
+crtendS.o%s ${lib}/crtn.o
+
+*link_libgcc:
+-L${lib}
+
+*libgcc:
+libgcc.a%s
+
+*lib:
+${lib}/libc.a
+")
   set(COUNTL_PROGRAM_LINK_OPTIONS -specs=${PROJECT_BINARY_DIR}/musl.specs -static-pie -Wl,--sort-section=alignment)
 endif()
 # CMake would add the C++ driver's own libraries (libstdc++ among them) to a
