@@ -7,7 +7,11 @@
 #
 # Settings (environment): BENCH_BUILD_DIR (default build-bench), BENCH_RUNS
 # whole runs per program (default 2000), BENCH_REPETITIONS of each text I/O
-# case (default 15). Raw results stay in $BENCH_BUILD_DIR/bench-results.
+# case (default 15), BENCH_CPU the core of the pinned rounds (default the
+# last one), BENCH_CASE_RUNS runs in the large directory (default 60),
+# BENCH_CASE_BEFORE_US what a case-variant name among 100,000 entries cost a
+# run before its spelling was kept for the run (measured on the development
+# machine: 91.5 ms, three reads of the directory in 4 KiB blocks). Raw results stay in $BENCH_BUILD_DIR/bench-results.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -15,6 +19,9 @@ build=${BENCH_BUILD_DIR:-$root/build-bench}
 runs=${BENCH_RUNS:-2000}
 warmup=$((runs / 10))
 repetitions=${BENCH_REPETITIONS:-15}
+cpu=${BENCH_CPU:-$(($(nproc) - 1))}
+case_runs=${BENCH_CASE_RUNS:-60}
+case_before_us=${BENCH_CASE_BEFORE_US:-91500}
 
 # What the benchmarks need: the compiler, CMake, Google Benchmark, strace.
 declare -A wanted=(
@@ -23,6 +30,9 @@ declare -A wanted=(
   [make]=/usr/bin/make
   [libbenchmark-dev]=/usr/include/benchmark/benchmark.h
   [strace]=/usr/bin/strace
+  [tmux]=/usr/bin/tmux
+  [musl-dev]=/usr/lib/x86_64-linux-musl/libc.a
+  [musl-tools]=/usr/bin/x86_64-linux-musl-gcc
 )
 missing=()
 for package in "${!wanted[@]}"; do
@@ -42,26 +52,53 @@ fi
 echo "== building in $build" >&2
 cmake -S "$root" -B "$build" -DCOUNTL_BENCHMARKS=ON -DCOUNTL_TESTS=OFF -DCOUNTL_WERROR=ON >/dev/null
 cmake --build "$build" -j "$(nproc)" --target countl countl-baseline countl-floor countl-run-timer countl-text-io-bench >/dev/null
+# The same program on glibc, so that the gain of the C library stays visible.
+glibc_build=$build-glibc
+cmake -S "$root" -B "$glibc_build" -DCOUNTL_MUSL=OFF -DCOUNTL_TESTS=OFF -DCOUNTL_WERROR=ON >/dev/null
+cmake --build "$glibc_build" -j "$(nproc)" --target countl >/dev/null
 
 results=$build/bench-results
 scratch=$build/bench-scratch
 rm -rf "$scratch" "$results"
 mkdir -p "$results"
-for dir in countl baseline floor shell textio; do
+for dir in countl glibc baseline floor shell textio plain variant; do
   mkdir -p "$scratch/$dir"
   printf '41\r\n' >"$scratch/$dir/countl.cfg"
 done
 countl=$build/countl
+countl_glibc=$glibc_build/countl
 baseline=$build/countl-baseline
 floor=$build/countl-floor
 shell_peer=$root/bench/countl.sh
 
-echo "== whole runs: $runs of each, taking turns" >&2
-"$build/countl-run-timer" "$runs" "$warmup" \
-  countl "$scratch/countl" "$countl" -- \
-  baseline "$scratch/baseline" "$baseline" -- \
-  floor "$scratch/floor" "$floor" -- \
-  shell "$scratch/shell" /bin/sh "$shell_peer" >"$results/runs.txt"
+# Each round starts every program once, in turn; the same rounds again with
+# the timer and its children on one core.
+whole_runs() { # output prefix...
+  local output=$1
+  shift
+  "$@" "$build/countl-run-timer" "$runs" "$warmup" \
+    countl "$scratch/countl" "$countl" -- \
+    glibc "$scratch/glibc" "$countl_glibc" -- \
+    baseline "$scratch/baseline" "$baseline" -- \
+    floor "$scratch/floor" "$floor" -- \
+    shell "$scratch/shell" /bin/sh "$shell_peer" >"$output"
+}
+echo "== whole runs: $runs of each, taking turns, unpinned" >&2
+whole_runs "$results/runs.txt"
+echo "== whole runs: $runs of each, taking turns, pinned to core $cpu" >&2
+whole_runs "$results/runs-pinned.txt" taskset -c "$cpu"
+
+# A name spelt in another case among 100,000 other entries, against the
+# plain name in a small directory, in the same rounds: in capitals, as DOS
+# stores it, and mixed, which takes a read of the directory.
+echo "== a case-variant name among 100,000 entries: $case_runs runs" >&2
+(cd "$scratch/variant" && rm -f countl.cfg && seq -f 'entry-%.0f' 1 100000 | xargs touch)
+cp -a "$scratch/variant" "$scratch/mixed"
+printf '41\r\n' >"$scratch/variant/COUNTL.CFG"
+printf '41\r\n' >"$scratch/mixed/Countl.Cfg"
+"$build/countl-run-timer" "$case_runs" 2 plain "$scratch/plain" "$countl" -- \
+  variant "$scratch/variant" "$countl" -- mixed "$scratch/mixed" "$countl" >"$results/case-variant.txt"
+rm -rf "$scratch/variant" "$scratch/mixed"
 
 echo "== system calls of one run" >&2
 # One traced run each, in a new session without a terminal, like the timed runs.
@@ -73,8 +110,21 @@ syscalls() { # label program...
   awk '$NF == "total" { print $4 }' "$results/strace-c-$label.txt"
 }
 calls_countl=$(syscalls countl "$countl")
+calls_glibc=$(syscalls glibc "$countl_glibc")
 calls_baseline=$(syscalls baseline "$baseline")
 calls_floor=$(syscalls floor "$floor")
+# And on a terminal that answers (tmux's), as a user starts it.
+terminal_calls() { # label program
+  local socket="countl-bench-$$" trace="$results/strace-c-terminal-$1.txt"
+  rm -f "$trace"
+  env -u TMUX tmux -L "$socket" -f /dev/null new-session -d -x 80 -y 25 \
+    "cd '$scratch/$1' && strace -f -c -o '$trace' '$2'; tmux -L '$socket' wait-for -S ran"
+  env -u TMUX timeout 60 tmux -L "$socket" wait-for ran || :
+  env -u TMUX tmux -L "$socket" kill-server 2>/dev/null || :
+  awk '$NF == "total" { print $4 }' "$trace" 2>/dev/null
+}
+terminal_countl=$(terminal_calls countl "$countl")
+terminal_glibc=$(terminal_calls glibc "$countl_glibc")
 
 echo "== text I/O: $repetitions repetitions of each case" >&2
 (cd "$scratch/textio" && "$build/countl-text-io-bench" --benchmark_repetitions="$repetitions" \
@@ -89,13 +139,17 @@ median_of() { # case column
     '$1 == name || $1 == alt { print $column }' "$results/textio.csv"
 }
 
-awk -v runs="$runs" -v repetitions="$repetitions" \
-  -v calls_countl="$calls_countl" -v calls_baseline="$calls_baseline" -v calls_floor="$calls_floor" \
+awk -v runs="$runs" -v repetitions="$repetitions" -v pin_cpu="$cpu" -v case_runs="$case_runs" \
+  -v case_before="$case_before_us" -v terminal_countl="$terminal_countl" -v terminal_glibc="$terminal_glibc" \
+  -v calls_countl="$calls_countl" -v calls_glibc="$calls_glibc" -v calls_baseline="$calls_baseline" \
+  -v calls_floor="$calls_floor" \
   -v w_ours="$(median_of ChannelWriteIntegers 3)" -v w_printf="$(median_of FprintfWriteIntegers 3)" \
   -v w_tochars="$(median_of ToCharsWriteIntegers 3)" -v w_floor="$(median_of SystemWriteFloor 3)" \
   -v r_ours="$(median_of ChannelReadIntegers 3)" -v r_scanf="$(median_of FscanfReadIntegers 3)" \
   -v r_fgets="$(median_of FgetsStrtolReadIntegers 3)" \
   -v screen="$(median_of WriteLongLineToScreen 6)" '
+  FILENAME ~ /runs-pinned/ { pinned[$1] = $2; next }
+  FILENAME ~ /case-variant/ { variant[$1] = $2; next }
   { wall[$1] = $2; cpu[$1] = $3; rss[$1] = $4 }
   function row(figure, ours, peer, peer_value, ratio, target, verdict) {
     printf "| %-34s | %12s | %-16s | %12s | %7s | %-17s | %-20s |\n", figure, ours, peer, peer_value, ratio, target, verdict
@@ -104,27 +158,46 @@ awk -v runs="$runs" -v repetitions="$repetitions" \
   function at_most(r, limit) { return r <= limit ? "met" : sprintf("missed by %.0f%%", (r / limit - 1) * 100) }
   # at least: ratio must reach limit
   function at_least(r, limit) { return r >= limit ? "met" : sprintf("missed by %.0f%%", (1 - r / limit) * 100) }
+  # System calls against those of the C baseline; an empty limit: information only.
+  function calls(figure, ours, limit) {
+    verdict = limit == "" ? "-" : ours == "" ? "not measured" : ours <= limit ? "met" : sprintf("missed by %d calls", ours - limit)
+    row(figure, ours, "C baseline", calls_baseline, ours == "" ? "-" : sprintf("%+d", ours - calls_baseline), limit == "" ? "(info)" : "ours <= " limit, verdict)
+  }
+  # One program against the peers, from one set of rounds.
+  function times(label, name, t, peer_limit, floor_limit) {
+    r = t[name] / t["baseline"]
+    row("wall, " label " (us)", sprintf("%.0f", t[name]), "C baseline", sprintf("%.0f", t["baseline"]), sprintf("%.2f", r), peer_limit == "" ? "(info)" : "ours/peer <= " peer_limit, peer_limit == "" ? "-" : at_most(r, peer_limit))
+    r = t[name] / t["floor"]
+    row("wall, " label " (us)", sprintf("%.0f", t[name]), "floor, no libc", sprintf("%.0f", t["floor"]), sprintf("%.2f", r), floor_limit == "" ? "(info)" : "ours/peer <= " floor_limit, floor_limit == "" ? "-" : at_most(r, floor_limit))
+  }
   END {
     printf "| %-34s | %12s | %-16s | %12s | %7s | %-17s | %-20s |\n", "figure", "ours", "peer", "peer", "ratio", "target", "result"
     printf "|%s|%s|%s|%s|%s|%s|%s|\n", "------------------------------------", "--------------", "------------------", "--------------", "---------", "-------------------", "----------------------"
-    r = wall["countl"] / wall["baseline"]
-    row("run: wall time (us, median)", sprintf("%.0f", wall["countl"]), "C baseline", sprintf("%.0f", wall["baseline"]), sprintf("%.2f", r), "ours/peer <= 0.80", at_most(r, 0.80))
-    r = wall["countl"] / wall["floor"]
-    row("run: wall time (us, median)", sprintf("%.0f", wall["countl"]), "floor, no libc", sprintf("%.0f", wall["floor"]), sprintf("%.2f", r), "ours/peer <= 2.0", at_most(r, 2.0))
+    times("musl, pinned", "countl", pinned, 0.4, 1.3)
+    times("glibc, pinned", "glibc", pinned, "", "")
+    times("musl, unpinned", "countl", wall, 0.4, 1.3)
+    times("glibc, unpinned", "glibc", wall, "", "")
     r = wall["shell"] / wall["countl"]
-    row("run: wall time (us, median)", sprintf("%.0f", wall["countl"]), "shell script", sprintf("%.0f", wall["shell"]), sprintf("%.2f", r), "peer/ours >= 5", at_least(r, 5))
+    row("wall, musl, unpinned (us)", sprintf("%.0f", wall["countl"]), "shell script", sprintf("%.0f", wall["shell"]), sprintf("%.2f", r), "peer/ours >= 5", at_least(r, 5))
     r = cpu["countl"] / cpu["baseline"]
-    row("run: CPU time (us, median)", sprintf("%.0f", cpu["countl"]), "C baseline", sprintf("%.0f", cpu["baseline"]), sprintf("%.2f", r), "ours/peer (info)", "-")
+    row("CPU, musl, unpinned (us)", sprintf("%.0f", cpu["countl"]), "C baseline", sprintf("%.0f", cpu["baseline"]), sprintf("%.2f", r), "ours/peer (info)", "-")
+    r = cpu["glibc"] / cpu["baseline"]
+    row("CPU, glibc, unpinned (us)", sprintf("%.0f", cpu["glibc"]), "C baseline", sprintf("%.0f", cpu["baseline"]), sprintf("%.2f", r), "ours/peer (info)", "-")
     r = cpu["countl"] / cpu["floor"]
-    row("run: CPU time (us, median)", sprintf("%.0f", cpu["countl"]), "floor, no libc", sprintf("%.0f", cpu["floor"]), sprintf("%.2f", r), "ours/peer (info)", "-")
-    r = cpu["shell"] / cpu["countl"]
-    row("run: CPU time (us, median)", sprintf("%.0f", cpu["countl"]), "shell script", sprintf("%.0f", cpu["shell"]), sprintf("%.2f", r), "peer/ours (info)", "-")
-    limit = calls_baseline + 4 + 2
-    d = calls_countl - limit
-    row("run: system calls (strace -c)", calls_countl, "C baseline", calls_baseline, sprintf("%+d", calls_countl - calls_baseline), "ours <= " limit, d <= 0 ? "met" : sprintf("missed by %d calls", d))
-    row("run: system calls (strace -c)", calls_countl, "floor, no libc", calls_floor, sprintf("%+d", calls_countl - calls_floor), "(info)", "-")
-    r = rss["countl"] / rss["baseline"]
-    row("run: peak resident memory (KiB)", rss["countl"], "C baseline", rss["baseline"], sprintf("%.2f", r), "ours/peer <= 1.2", at_most(r, 1.2))
+    row("CPU, musl, unpinned (us)", sprintf("%.0f", cpu["countl"]), "floor, no libc", sprintf("%.0f", cpu["floor"]), sprintf("%.2f", r), "ours/peer (info)", "-")
+    calls("system calls, musl", calls_countl, 27)
+    calls("system calls, glibc", calls_glibc, "")
+    calls("system calls, floor", calls_floor, "")
+    calls("calls on a terminal, musl", terminal_countl, 80)
+    calls("calls on a terminal, glibc", terminal_glibc, "")
+    row("peak memory, musl (KiB)", rss["countl"], "C baseline", rss["baseline"], sprintf("%.2f", rss["countl"] / rss["baseline"]), "ours <= 256 KiB", rss["countl"] <= 256 ? "met" : sprintf("missed by %.0f%%", (rss["countl"] / 256 - 1) * 100))
+    row("peak memory, glibc (KiB)", rss["glibc"], "C baseline", rss["baseline"], sprintf("%.2f", rss["glibc"] / rss["baseline"]), "(info)", "-")
+    extra = variant["variant"] - variant["plain"]
+    r = extra / case_before
+    row("COUNTL.CFG among 100,000 (us)", sprintf("%.0f", extra), "before", sprintf("%.0f", case_before), sprintf("%.2f", r), "ours/peer <= 0.33", at_most(r, 1 / 3))
+    extra = variant["mixed"] - variant["plain"]
+    r = extra / case_before
+    row("Countl.Cfg among 100,000 (us)", sprintf("%.0f", extra), "before", sprintf("%.0f", case_before), sprintf("%.2f", r), "(info)", "-")
     r = w_printf / w_ours
     row("write 10^6 integers (ms, median)", sprintf("%.1f", w_ours), "fprintf, 256 B", sprintf("%.1f", w_printf), sprintf("%.2f", r), "speed-up >= 1.5", at_least(r, 1.5))
     r = w_tochars / w_ours
@@ -137,6 +210,7 @@ awk -v runs="$runs" -v repetitions="$repetitions" \
     r = r_fgets / r_ours
     row("read 10^6 integers (ms, median)", sprintf("%.1f", r_ours), "fgets+strtol", sprintf("%.1f", r_fgets), sprintf("%.2f", r), "speed-up (info)", "-")
     row("WriteToScreen, memory (MB/s)", sprintf("%.1f", screen / 1e6), "-", "-", "-", "(info)", "-")
-    printf "\n%d whole runs of each program (peak memory from a tenth of them), %d repetitions of each text I/O case.\n", runs, repetitions
-  }' "$results/runs.txt"
+    printf "\n%d whole runs of each program in turn, unpinned and pinned to core %d (peak memory from a tenth of them);\n", runs, pin_cpu
+    printf "Times are medians. A case-variant figure is the extra cost of a run (median of %d runs); %d repetitions of each text I/O case.\n", case_runs, repetitions
+  }' "$results/runs-pinned.txt" "$results/case-variant.txt" "$results/runs.txt"
 echo "Raw results: $results" >&2

@@ -80,13 +80,16 @@ function(countl_own_machine_objects program)
   set(${arg_OUT} ${objects} PARENT_SCOPE)
 endfunction()
 
-# countl_add_program(name SOURCES files... [PLATFORM name] [PERSONALITY name]):
+# countl_add_program(name SOURCES files... [PLATFORM name] [PERSONALITY name]
+#                    [LIKE_TESTS]):
 # a program on the runtime, for one personality of a platform implementation
 # (linux and its first personality, os2, unless told). It gets the
 # implementation's start-up stub and library for that personality, the
-# program's composition and the whole runtime.
+# program's composition and the whole runtime. LIKE_TESTS: a program that
+# links test code (the test double), built and linked as the tests are, on
+# the build's own C library.
 function(countl_add_program name)
-  cmake_parse_arguments(arg "" "PLATFORM;PERSONALITY" "SOURCES" ${ARGN})
+  cmake_parse_arguments(arg "LIKE_TESTS" "PLATFORM;PERSONALITY" "SOURCES" ${ARGN})
   if(NOT arg_PLATFORM)
     set(arg_PLATFORM linux)
   endif()
@@ -113,14 +116,54 @@ function(countl_add_program name)
     add_executable(${name} ${arg_SOURCES} $<TARGET_OBJECTS:${startup}> ${runtime})
     set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE OFF COUNTL_OWN_MACHINE ON)
     target_link_libraries(${name} PRIVATE ${prefix}${arg_PERSONALITY} countl_system_flags)
-  else()
-    add_executable(${name} ${arg_SOURCES} $<TARGET_OBJECTS:${startup}> $<TARGET_OBJECTS:countl_program_composition>)
-    set_target_properties(${name} PROPERTIES COUNTL_PLATFORM ${prefix}${arg_PERSONALITY})
-    target_link_libraries(${name} PRIVATE countl_runtime countl_system_flags)
+    target_compile_options(${name} PRIVATE ${flags})
+    target_link_options(${name} PRIVATE ${link_options})
+    if(step)
+      cmake_language(CALL ${step} ${name})
+    endif()
+    return()
   endif()
-  target_compile_options(${name} PRIVATE ${flags})
+
+  # On musl (cmake/musl.cmake) the program takes the copies of everything
+  # it compiles and links, made over musl's headers.
+  set(parts ${startup} countl_program_composition countl_runtime ${prefix}${arg_PERSONALITY})
+  set(musl_flags)
+  if(COUNTL_USE_MUSL AND NOT arg_LIKE_TESTS)
+    set(musl_parts)
+    foreach(part IN LISTS parts)
+      countl_musl_target(${part} OUT copy)
+      list(APPEND musl_parts ${copy})
+    endforeach()
+    set(parts ${musl_parts})
+    set(musl_flags countl_musl_flags)
+  endif()
+  list(GET parts 0 startup)
+  list(GET parts 1 composition)
+  list(GET parts 2 runtime)
+  list(GET parts 3 platform_library)
+
+  add_library(${name}_objects OBJECT ${arg_SOURCES})
+  target_compile_options(${name}_objects PRIVATE ${flags})
+  target_link_libraries(${name}_objects PRIVATE ${runtime} countl_system_flags ${musl_flags})
+  add_executable(${name} $<TARGET_OBJECTS:${name}_objects> $<TARGET_OBJECTS:${startup}>
+    $<TARGET_OBJECTS:${composition}>)
+  set_target_properties(${name} PROPERTIES COUNTL_PLATFORM ${platform_library})
   target_link_options(${name} PRIVATE ${link_options})
-  if(step)
-    cmake_language(CALL ${step} ${name})
+  target_link_libraries(${name} PRIVATE ${runtime} countl_system_flags ${musl_flags})
+
+  # A static program is linked by the C driver, without libstdc++; the
+  # check names what the program would need from it (cmake/musl.cmake).
+  if(COUNTL_STATIC AND NOT COUNTL_SANITIZE AND NOT arg_LIKE_TESTS)
+    if(musl_flags)
+      target_link_options(${name} PRIVATE ${COUNTL_PROGRAM_LINK_OPTIONS})
+    endif()
+    set_target_properties(${name} PROPERTIES LINKER_LANGUAGE C)
+    set(libraries $<TARGET_FILE:${platform_library}>)
+    get_target_property(layers ${runtime} INTERFACE_LINK_LIBRARIES)
+    foreach(layer IN LISTS layers)
+      list(APPEND libraries $<TARGET_FILE:${layer}>)
+    endforeach()
+    countl_check_program_symbols(${name} OBJECTS $<TARGET_OBJECTS:${name}_objects> $<TARGET_OBJECTS:${startup}>
+      $<TARGET_OBJECTS:${composition}> LIBRARIES ${libraries})
   endif()
 endfunction()

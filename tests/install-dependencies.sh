@@ -31,6 +31,8 @@ declare -A wanted=(
   [dosbox]=/usr/bin/dosbox
   [mtools]=/usr/bin/mcopy
   [dosfstools]=/usr/sbin/mkfs.fat
+  [musl-dev]=/usr/lib/x86_64-linux-musl/libc.a
+  [musl-tools]=/usr/bin/x86_64-linux-musl-gcc
 )
 
 # The fuzzer runtime lies in clang's own resource directory, whose path

@@ -340,6 +340,37 @@ TEST_P(CounterFileSafety, TheExactNameCostsNoLookInTheDirectory)
     EXPECT_EQ(ReadFile(Dir / "trace.log").find("ftruncate"), std::string::npos) << ReadFile(Dir / "trace.log");
 }
 
+TEST_P(CounterFileSafety, AnotherSpellingIsLookedForAndItsAttributesReadOnceARun)
+{
+    // More entries than one block of the directory read holds.
+    for (int i = 0; i < 3000; ++i) WriteFile(Work + "/entry-" + std::to_string(i), "");
+    // Capitals are the lowest spelling of all, so no read of the directory
+    // is needed to find them.
+    const struct {
+        const char* Spelling;
+        std::size_t DirectoryReads;
+    } cases[] = {{"COUNTL.CFG", 0}, {"Countl.Cfg", 1}};
+    for (const auto& c : cases) {
+        const std::string stored = Work + "/" + c.Spelling;
+        WriteFile(stored, "41\r\n");
+        const RunResult r = RunProgram({"/usr/bin/strace", "-f", "-qq", "-e", "trace=open,openat,getxattr,fgetxattr",
+                                        "-o", Dir / "trace.log", Program},
+                                       Work);
+        ASSERT_EQ(r.ExitStatus, 0) << r.Stderr;
+        EXPECT_EQ(ReadFile(stored), "42\r\n") << c.Spelling;
+        EXPECT_FALSE(FileExists(CounterPath())) << "no second file";
+        const std::string trace = ReadFile(Dir / "trace.log");
+        const auto occurrences = [&](const std::string& text) {
+            std::size_t count = 0;
+            for (auto at = trace.find(text); at != std::string::npos; at = trace.find(text, at + 1)) ++count;
+            return count;
+        };
+        EXPECT_EQ(occurrences("O_DIRECTORY"), c.DirectoryReads) << c.Spelling << "\n" << trace;
+        EXPECT_EQ(occurrences("getxattr("), 1u) << c.Spelling << "\n" << trace;
+        ASSERT_EQ(unlink(stored.c_str()), 0);
+    }
+}
+
 TEST_P(CounterFileSafety, ANumberLongerThanATokenIsRefusedAndKept)
 {
     for (const std::string& stored : {std::string(254, '0') + "12\r\n", std::string(300, '9') + "\r\n"}) {

@@ -50,41 +50,79 @@ std::uint8_t Combine(int stored, const struct stat& status)
     return bits;
 }
 
+// The request in the type the C library's ioctl declares: unsigned long in
+// glibc, int in musl. The kernel reads its low 32 bits either way.
+template <typename Request>
+int IoctlOf(int (*call)(int, Request, ...), int fd, unsigned long request, void* argument)
+{
+    return call(fd, static_cast<Request>(request), argument);
+}
+
 int FatAttributes(int fd)
 {
     struct statfs fs;
     if (fstatfs(fd, &fs) != 0 || fs.f_type != MSDOS_SUPER_MAGIC) return -1;
     std::uint32_t attributes = 0;
-    if (ioctl(fd, FAT_IOCTL_GET_ATTRIBUTES, &attributes) != 0) return -1;
+    if (IoctlOf(ioctl, fd, FAT_IOCTL_GET_ATTRIBUTES, &attributes) != 0) return -1;
     return static_cast<int>(attributes & 0xFF);
+}
+
+// The stored attributes last read, and of which file in which state: a run
+// reads them at the search and again at the write open of the same file.
+// Setting them changes the file's status time, so an unchanged status time
+// means unchanged attributes.
+struct ReadAttributes {
+    dev_t Device;
+    ino_t Inode;
+    timespec Changed;
+    int Stored;
+    bool Valid;
+};
+ReadAttributes lastRead;
+
+bool SameFileAsLastRead(const struct stat& status)
+{
+    return lastRead.Valid && lastRead.Device == status.st_dev && lastRead.Inode == status.st_ino &&
+           lastRead.Changed.tv_sec == status.st_ctim.tv_sec && lastRead.Changed.tv_nsec == status.st_ctim.tv_nsec;
+}
+
+void RememberRead(const struct stat& status, int stored)
+{
+    // A link's own status says nothing of the file whose attributes were read.
+    if (S_ISLNK(status.st_mode)) return;
+    lastRead = ReadAttributes{status.st_dev, status.st_ino, status.st_ctim, stored, true};
 }
 
 } // namespace
 
 std::uint8_t HostDosAttributes(int fd, const struct stat& status)
 {
+    if (SameFileAsLastRead(status)) return Combine(lastRead.Stored, status);
     char text[64];
     const ssize_t length = fgetxattr(fd, AttributeName, text, sizeof text);
     int stored = length > 0 ? ParseAttributeText(text, length) : -1;
     // A file system that keeps extended attributes is not FAT.
     if (stored < 0 && length < 0 && errno != ENODATA) stored = FatAttributes(fd);
+    RememberRead(status, stored);
     return Combine(stored, status);
 }
 
 std::uint8_t HostDosAttributesOfPath(const char* path, const struct stat& status)
 {
+    if (SameFileAsLastRead(status)) return Combine(lastRead.Stored, status);
     char text[64];
     const ssize_t length = getxattr(path, AttributeName, text, sizeof text);
     int stored = length > 0 ? ParseAttributeText(text, length) : -1;
     if (stored < 0 && length < 0 && errno != ENODATA) {
         struct statfs fs;
         if (statfs(path, &fs) == 0 && fs.f_type == MSDOS_SUPER_MAGIC) {
-            const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+            const int fd = openat(AT_FDCWD, path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
             if (fd >= 0) {
                 stored = FatAttributes(fd);
                 close(fd);
             }
         }
     }
+    RememberRead(status, stored);
     return Combine(stored, status);
 }

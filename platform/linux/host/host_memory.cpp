@@ -59,5 +59,9 @@ void HostGrowDataArea(Registers& registers)
         return;
     }
     MoveEnd(area, area.End + bytes);
+    // The heap reads its first words before it writes them: a read of an
+    // untouched page maps the shared zero page and the first write then
+    // faults again. Written first, the page faults once.
+    if (start == area.Base && bytes != 0) *reinterpret_cast<volatile std::uint8_t*>(start) = 0;
     registers.Eax = start;
 }

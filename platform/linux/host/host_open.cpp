@@ -176,7 +176,9 @@ HostOr<> SettleOpened(const OpenRequest& request, const HostOpenedName& opened, 
 
 HostOr<int> OpenHandle(const char* name, std::uint32_t flags)
 {
-    HostOpenedName opened;
+    // Outside the frame: its path would push every call below it a page
+    // further down the stack.
+    static HostOpenedName opened;
     if (const HostOr<> path = HostPathFromName(name, opened.Path, sizeof opened.Path); path.Failed()) {
         return path.Failure();
     }

@@ -23,6 +23,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+// Names are opened with openat throughout: musl's open sets close-on-exec
+// with a second call, openat does not.
 namespace {
 
 // How many links one open follows, as the system allows for a whole path.
@@ -65,7 +67,7 @@ int CreateUnnamed(const char* path, int access, int lock, struct stat& status)
         errno = ENAMETOOLONG;
         return -1;
     }
-    const int fd = HostRetryOnInterrupt([&] { return open(directory, O_TMPFILE | access | O_CLOEXEC, 0666); });
+    const int fd = HostRetryOnInterrupt([&] { return openat(AT_FDCWD, directory, O_TMPFILE | access | O_CLOEXEC, 0666); });
     if (fd < 0) {
         if (errno == EISDIR || errno == EINVAL || errno == EOPNOTSUPP) errno = EOPNOTSUPP;
         return -1;
@@ -96,7 +98,7 @@ int CreateStaged(const char* path, int flags, int lock, struct stat& status, cha
             return -1;
         }
         const int fd =
-            HostRetryOnInterrupt([&] { return open(staging, flags | O_CREAT | O_EXCL | O_NOFOLLOW, 0666); });
+            HostRetryOnInterrupt([&] { return openat(AT_FDCWD, staging, flags | O_CREAT | O_EXCL | O_NOFOLLOW, 0666); });
         if (fd < 0 && errno == EEXIST) continue;
         if (fd < 0) return -1;
         if (lock != 0) flock(fd, lock | LOCK_NB); // nobody else knows the name yet
@@ -123,7 +125,7 @@ int ReserveCreation(const char* path)
         errno = ENAMETOOLONG;
         return -1;
     }
-    const int fd = HostRetryOnInterrupt([&] { return open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+    const int fd = HostRetryOnInterrupt([&] { return openat(AT_FDCWD, directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
     if (fd < 0) return -1;
     if (HostRetryOnInterrupt([&] { return flock(fd, LOCK_EX | LOCK_NB); }) == 0) return fd;
     const int error = errno;
@@ -136,7 +138,7 @@ int ReserveCreation(const char* path)
 // link may be followed. False with errno EACCES for a link of another user.
 bool FollowLink(char* path, std::size_t size)
 {
-    const int link = open(path, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    const int link = openat(AT_FDCWD, path, O_PATH | O_NOFOLLOW | O_CLOEXEC);
     if (link < 0) return errno == ENOENT; // gone meanwhile: look again
     struct stat status;
     char target[PATH_MAX];
@@ -214,7 +216,7 @@ bool OpenName(int flags, bool create, int lock, HostOpenedName& opened)
     int links = 0;
     char asked[256] = {}; // the last part of the name as given, while another spelling is tried
     for (int attempt = 0; attempt < MostAttempts; ++attempt) {
-        opened.Fd = HostRetryOnInterrupt([&] { return open(opened.Path, flags | O_NOFOLLOW); });
+        opened.Fd = HostRetryOnInterrupt([&] { return openat(AT_FDCWD, opened.Path, flags | O_NOFOLLOW); });
         if (opened.Fd >= 0) return true;
         switch (errno) {
         case ELOOP:

@@ -268,6 +268,50 @@ TEST(HostOpen, ANameMissingInItsSpellingIsFoundInAnyCase)
     EXPECT_FALSE(FileExists(dir / "countl.cfg"));
 }
 
+TEST(HostOpen, ASpellingFoundIsKeptOnlyWhileItIsThere)
+{
+    ScratchDirectory dir;
+    WriteFile(dir / "COUNTL.CFG", "41\r\n");
+    char found[256] = {};
+    ASSERT_TRUE(HostFindNameInAnyCase(dir.Path().c_str(), "countl.cfg", found));
+    EXPECT_STREQ(found, "COUNTL.CFG");
+    ASSERT_EQ(rename((dir / "COUNTL.CFG").c_str(), (dir / "Countl.Cfg").c_str()), 0);
+    ASSERT_TRUE(HostFindNameInAnyCase(dir.Path().c_str(), "countl.cfg", found));
+    EXPECT_STREQ(found, "Countl.Cfg");
+    ASSERT_EQ(unlink((dir / "Countl.Cfg").c_str()), 0);
+    EXPECT_FALSE(HostFindNameInAnyCase(dir.Path().c_str(), "countl.cfg", found));
+}
+
+TEST(HostOpen, OfSeveralSpellingsTheLowestInByteOrderIsTaken)
+{
+    const struct {
+        std::vector<std::string> Stored;
+        const char* Taken;
+    } cases[] = {
+        {{"countl.CFG", "Countl.cfg", "cOUNTL.cfg"}, "Countl.cfg"},
+        {{"countl.CFG", "COUNTL.CFG", "Countl.cfg"}, "COUNTL.CFG"},
+    };
+    for (const auto& c : cases) {
+        ScratchDirectory dir;
+        for (const std::string& name : c.Stored) WriteFile(dir / name, "41\r\n");
+        char found[256] = {};
+        ASSERT_TRUE(HostFindNameInAnyCase(dir.Path().c_str(), "countl.cfg", found));
+        EXPECT_STREQ(found, c.Taken);
+    }
+}
+
+TEST(HostOpen, AttributesSetAfterTheSearchReadThemAreSeenAtTheOpen)
+{
+    ScratchDirectory dir;
+    WriteFile(dir / "file", "12345");
+    struct stat status;
+    ASSERT_EQ(lstat((dir / "file").c_str(), &status), 0);
+    EXPECT_EQ(HostDosAttributesOfPath((dir / "file").c_str(), status), 0x20);
+    ASSERT_EQ(setxattr((dir / "file").c_str(), "user.DOSATTRIB", "0x22", 4, 0), 0);
+    EXPECT_EQ(OpenError(dir / "file", Write), 5);
+    EXPECT_EQ(ReadFile(dir / "file"), "12345");
+}
+
 // Writes through a write-only truncating handle and closes it; the file's
 // bytes afterwards. `limit` is the file-size limit during the writes.
 std::string WriteAndClose(const std::string& path, const std::vector<std::string>& writes, rlim_t limit = RLIM_INFINITY)

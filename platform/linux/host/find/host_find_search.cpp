@@ -160,7 +160,9 @@ HostOr<> HostFindFirstMatch(const char* pattern, std::uint8_t mayHave, std::uint
                                  HostFindMatch& match, bool& wildcards)
 {
     wildcards = false;
-    char path[PATH_MAX];
+    // Both names live outside the frame: in it they would push every call
+    // below them two pages further down the stack, each a page fault.
+    static char path[PATH_MAX];
     if (const HostOr<> converted = HostPathFromName(pattern, path, sizeof path); converted.Failed()) return converted;
     if (path[0] == '\0') return HostError{PlatformError::NoMoreFiles};
 
@@ -170,7 +172,7 @@ HostOr<> HostFindFirstMatch(const char* pattern, std::uint8_t mayHave, std::uint
     if (HasWildcards(path, static_cast<std::size_t>(name - path))) return HostError{PlatformError::PathNotFound};
     wildcards = HasWildcards(name, nameLength);
 
-    char directory[PATH_MAX];
+    static char directory[PATH_MAX];
     HostDirectoryOf(path, directory, sizeof directory); // no longer than the path
     if (nameLength == 0) return EmptyName(directory);
     if (!wildcards) {

@@ -30,7 +30,7 @@ std::uint16_t Fit(unsigned short count, std::uint16_t fallback, std::uint16_t li
 bool MayWrite(ScreenDevice& screen)
 {
     if (screen.Muted) return false;
-    if (tcgetpgrp(screen.Terminal) != getpgrp() && TerminalStopsBackgroundWrites(screen.Terminal)) {
+    if (tcgetpgrp(screen.Terminal) != OwnProcessGroup() && TerminalStopsBackgroundWrites(screen.Terminal)) {
         screen.Muted = true;
         return false;
     }
@@ -208,7 +208,8 @@ bool OpenTerminalScreen(ScreenDevice& screen, ScreenLimits limits)
 {
     // The handle does not block: no read of it waits, whatever another
     // process makes of the terminal's mode.
-    const int terminal = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    // openat: musl's open sets close-on-exec with a second call.
+    const int terminal = openat(AT_FDCWD, "/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     if (terminal < 0) return false;
     winsize size{};
     if (ioctl(terminal, TIOCGWINSZ, &size) != 0) size = winsize{};
@@ -223,7 +224,7 @@ bool OpenTerminalScreen(ScreenDevice& screen, ScreenLimits limits)
     if (screen.Columns < limits.ColumnsMin) screen.Columns = limits.ColumnsMin;
     screen.Addressable = rows <= WindowRowsMax && screen.Columns <= WindowColumnsMax && columns >= limits.ColumnsMin;
     screen.Escapes = TermTakesEscapes();
-    screen.Muted = tcgetpgrp(terminal) != getpgrp() && TerminalStopsBackgroundWrites(terminal);
+    screen.Muted = tcgetpgrp(terminal) != OwnProcessGroup() && TerminalStopsBackgroundWrites(terminal);
     // Until the terminal tells otherwise, the cursor the services see is
     // at the start of the bottom row, where fresh output goes on a full
     // terminal, and the terminal's own cursor is taken to be there; on a

@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <ctime>
+#include <sys/types.h>
 
 // The terminal's mode as the kernel keeps it, held for putting it back.
 struct TerminalMode {
@@ -19,6 +20,9 @@ bool EnterRawMode(int terminal, TerminalMode& saved);
 void LeaveRawMode(int terminal, const TerminalMode& saved);
 // Whether the terminal stops background processes that write to it.
 bool TerminalStopsBackgroundWrites(int terminal);
+// The run's own process group, asked once: after its start only the
+// process itself could change it, and it does not.
+pid_t OwnProcessGroup();
 // Whether input has arrived that nobody has read yet (in raw mode every
 // byte counts; in line mode only whole lines would).
 bool TerminalInputWaiting(int terminal);

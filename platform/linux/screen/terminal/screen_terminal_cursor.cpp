@@ -96,7 +96,7 @@ void AskTerminalCursor(ScreenDevice& screen)
     // window, or narrower than the services' screen) has no use for where
     // its cursor is.
     if (!screen.Escapes || screen.Muted || !screen.Addressable) return;
-    if (tcgetpgrp(screen.Terminal) != getpgrp()) return;
+    if (tcgetpgrp(screen.Terminal) != OwnProcessGroup()) return;
     sigset_t previous;
     BlockTerminalSignals(previous);
     // One wait covers both another run's question and this one's.

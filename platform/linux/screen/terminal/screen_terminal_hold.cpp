@@ -24,7 +24,7 @@
 #include <cstdio>
 #include <ctime>
 #include <fcntl.h>
-#include <iterator>
+#include <array> // std::size; <iterator> would bring in the locale headers
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -65,7 +65,7 @@ TerminalHold Hold;
 
 void OnHeldSignal(int number);
 
-bool IsForeground(int terminal) { return tcgetpgrp(terminal) == getpgrp(); }
+bool IsForeground(int terminal) { return tcgetpgrp(terminal) == OwnProcessGroup(); }
 
 void InstallHandlers()
 {
@@ -76,13 +76,18 @@ void InstallHandlers()
     for (int number : EndingSignals) sigaddset(&ours.sa_mask, number);
     sigaddset(&ours.sa_mask, SIGTSTP);
     ours.sa_flags = SA_RESTART;
+    // Set directly, the previous action coming back from the same call: the
+    // signals are blocked here, so none arrives before the previous action
+    // is put back where it must stay.
     auto install = [&](int number) {
         struct sigaction previous{};
-        sigaction(number, nullptr, &previous);
+        sigaction(number, &ours, &previous);
         // A signal the process was told to ignore stays ignored, and one
         // with a handler of its own keeps it.
-        if (previous.sa_handler != SIG_DFL || (previous.sa_flags & SA_SIGINFO) != 0) return;
-        sigaction(number, &ours, nullptr);
+        if (previous.sa_handler != SIG_DFL || (previous.sa_flags & SA_SIGINFO) != 0) {
+            sigaction(number, &previous, nullptr);
+            return;
+        }
         Hold.Handled[Hold.HandledInstalled] = number;
         Hold.Previous[Hold.HandledInstalled] = previous;
         ++Hold.HandledInstalled;
@@ -239,16 +244,16 @@ int OpenLockHandle(int terminal)
         if (fstat(handle, &status) == 0 && S_ISCHR(status.st_mode) && status.st_rdev == wanted) {
             char path[32];
             std::snprintf(path, sizeof path, "/proc/self/fd/%d", handle);
-            const int lock = open(path, O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+            const int lock = openat(AT_FDCWD, path, O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
             if (lock >= 0) return lock;
         }
     }
     // Pseudo-terminals have majors 136 to 143, 256 minors each.
-    const unsigned major = ::major(wanted);
+    const unsigned major = major(wanted); // a macro in some C libraries
     if (major >= 136 && major <= 143) {
         char path[32];
-        std::snprintf(path, sizeof path, "/dev/pts/%u", (major - 136) * 256 + ::minor(wanted));
-        return open(path, O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+        std::snprintf(path, sizeof path, "/dev/pts/%u", (major - 136) * 256 + minor(wanted));
+        return openat(AT_FDCWD, path, O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     }
     return -1;
 }
@@ -323,8 +328,10 @@ void KeepForGivingBack(const std::uint8_t* bytes, std::size_t count)
 
 void GiveTerminalBack(ScreenDevice& screen)
 {
+    // A held terminal is unlocked by the giving back itself.
+    const bool held = Hold.Held != 0;
     GiveBack(&screen);
-    Unlock();
+    if (!held) Unlock();
     RemoveHandlers();
 }
 

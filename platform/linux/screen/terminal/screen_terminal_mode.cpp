@@ -33,6 +33,12 @@ void LeaveRawMode(int terminal, const TerminalMode& saved)
     HostRetryOnInterrupt([&] { return ioctl(terminal, TCSETS, &mode); });
 }
 
+pid_t OwnProcessGroup()
+{
+    static const pid_t group = getpgrp();
+    return group;
+}
+
 bool TerminalStopsBackgroundWrites(int terminal)
 {
     termios mode{};
