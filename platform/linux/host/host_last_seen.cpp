@@ -45,7 +45,7 @@ bool BytesAsSeen(int fd, const HostSeenFile& seen)
     if (seen.ByteCount == 0 || (seen.TimesKnown && LongAgo(seen.Changed))) return true;
     char self[64];
     std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
-    const int reader = open(self, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    const int reader = openat(AT_FDCWD, self, O_RDONLY | O_CLOEXEC | O_NOCTTY); // musl's open adds an fcntl
     if (reader < 0) return true;
     std::uint8_t now[sizeof seen.Bytes];
     const ssize_t n = pread(reader, now, seen.ByteCount, 0);
