@@ -33,11 +33,13 @@ struct FreshName {
     bool Abandoned = false; // unnamed, and never to be named
     dev_t Device = 0;
     ino_t Inode = 0;
-    char Path[4096];
-    char Staging[4096]; // its own name until it takes Path; empty for an unnamed file
+    char Path[4096]{};
+    char Staging[4096]{}; // its own name until it takes Path; empty for an unnamed file
     int Reservation = -1; // the directory locked until the file has its name
 };
-HostRecordPool<FreshName, 2> FreshNames;
+// Both pools are laid out by the compiler, not by start-up code: a run
+// touches their pages only when it uses them.
+constinit HostRecordPool<FreshName, 2> FreshNames;
 
 // What the writes on a handle owe its file.
 struct HandleWrites {
@@ -62,7 +64,7 @@ struct HandleRecord {
 };
 
 // One record for each open handle the host opened, however high its number.
-HostRecordPool<HandleRecord, 16> Records;
+constinit HostRecordPool<HandleRecord, 16> Records;
 
 // The one place that finds a handle's record: a handle without one is
 // treated as one the host knows nothing of.
