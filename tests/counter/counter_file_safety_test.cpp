@@ -47,26 +47,26 @@ protected:
     // The unprivileged user "nobody" does something in the work directory.
     void AsNobody(const std::vector<std::string>& command)
     {
-        ChildSpec spec = InWork(command);
-        spec.AsNobody = true;
-        const RunResult r = RunChild(spec);
+        ChildLaunch launch = InWork(command);
+        launch.AsNobody = true;
+        const RunResult r = RunChild(launch);
         ASSERT_EQ(r.ExitStatus, 0) << command[0] << ": " << r.Stderr;
     }
     // A run in the work directory, in a session of its own, its standard
     // handles on /dev/null.
-    ChildSpec InWork(const std::vector<std::string>& argv) const { return ProgramIn(argv, Work); }
-    ChildSpec Detached() const
+    ChildLaunch InWork(const std::vector<std::string>& argv) const { return ProgramIn(argv, Work); }
+    ChildLaunch Detached() const
     {
-        ChildSpec spec = InWork({Program});
-        spec.Stdout = spec.Stderr = testsupport::StreamTo::Null;
-        return spec;
+        ChildLaunch launch = InWork({Program});
+        launch.Stdout = launch.Stderr = testsupport::StreamTo::Null;
+        return launch;
     }
     // A run that a hang cannot hold up for ever.
     RunResult RunBounded()
     {
-        ChildSpec spec = InWork({Program});
-        spec.TimeoutSeconds = 20;
-        return RunChild(spec);
+        ChildLaunch launch = InWork({Program});
+        launch.TimeoutSeconds = 20;
+        return RunChild(launch);
     }
 
     // A file only the superuser may touch, outside the work directory.
@@ -139,7 +139,7 @@ TEST_P(CounterFileSafety, ALinkSwappedInBetweenTheOpensGainsNothing)
         "printf '41\\r\\n' >plain; i=0; while [ ! -e stop ]; do "
         "cp plain plain.new; mv -f plain.new countl.cfg; ln -sfn " + target + " link.new; mv -fT link.new countl.cfg; "
         "i=$((i+1)); [ $i = 1 ] && echo swapping; done";
-    ChildSpec swapping = InWork({"sh", "-c", swapper});
+    ChildLaunch swapping = InWork({"sh", "-c", swapper});
     swapping.AsNobody = true;
     BackgroundProcess other(swapping);
     ASSERT_TRUE(other.WaitForOutput("swapping"));
@@ -241,14 +241,14 @@ TEST_P(CounterFileSafety, WithoutUnnamedFilesARefusedFirstWriteLeavesNoFileEithe
     // Where files cannot be made unnamed, a new file takes its name only
     // with its first bytes; a refused first write leaves no file at all.
     auto runWithoutUnnamedFiles = [&](bool roomForNothing) {
-        ChildSpec spec = Detached();
-        if (roomForNothing) spec.Limits = {{RLIMIT_FSIZE, 0}};
-        spec.InChild = [roomForNothing] {
+        ChildLaunch launch = Detached();
+        if (roomForNothing) launch.Limits = {{RLIMIT_FSIZE, 0}};
+        launch.InChild = [roomForNothing] {
             if (!RefuseUnnamedFiles()) _exit(126);
             // A write past the limit then fails instead of ending the run.
             if (roomForNothing) signal(SIGXFSZ, SIG_IGN);
         };
-        return RunChild(spec).ExitStatus;
+        return RunChild(launch).ExitStatus;
     };
     const int refused = runWithoutUnnamedFiles(true);
     if (refused == 126) GTEST_SKIP() << "no seccomp filter can be installed here";
@@ -282,12 +282,12 @@ TEST_P(CounterFileSafety, AnOrdinaryUserWhoseUmaskTakesTheReadBitKeepsCounting)
     // when the tests run as the superuser, else the user running them.
     for (const char* mask : {"0477", "0444", "0577"}) {
         unlink(CounterPath().c_str());
-        ChildSpec spec = InWork({Program});
-        spec.AsNobody = geteuid() == 0;
-        spec.ShellPrefix = std::string("umask ") + mask + ";";
-        spec.TimeoutSeconds = 20;
+        ChildLaunch launch = InWork({Program});
+        launch.AsNobody = geteuid() == 0;
+        launch.ShellPrefix = std::string("umask ") + mask + ";";
+        launch.TimeoutSeconds = 20;
         for (int run = 1; run <= 3; ++run) {
-            const RunResult r = RunChild(spec);
+            const RunResult r = RunChild(launch);
             EXPECT_EQ(r.ExitStatus, 0) << "umask " << mask << ", run " << run << ": " << r.Stdout;
         }
         EXPECT_EQ(Counter(), "3\r\n") << mask;
@@ -386,16 +386,16 @@ TEST_P(CounterFileSafety, ANumberLongerThanATokenIsRefusedAndKept)
 TEST_P(CounterFileSafety, ARunStartedWithTheTimerSignalBlockedEnds)
 {
     SetCounter("41\r\n");
-    ChildSpec spec = Detached();
-    spec.InChild = [] {
+    ChildLaunch launch = Detached();
+    launch.InChild = [] {
         sigset_t blocked;
         sigemptyset(&blocked);
         sigaddset(&blocked, SIGALRM);
         sigprocmask(SIG_BLOCK, &blocked, nullptr);
     };
     // A bound that catches a run spinning for ever, not a timing.
-    spec.TimeoutSeconds = 20;
-    const RunResult r = RunChild(spec);
+    launch.TimeoutSeconds = 20;
+    const RunResult r = RunChild(launch);
     const bool ended = !r.Hung;
     ASSERT_TRUE(ended) << "the run was still going after 20 seconds";
     EXPECT_EQ(r.ExitStatus, 0);

@@ -66,12 +66,12 @@ std::vector<Call> Calls(const std::string& log)
 
 std::string Trace(const std::vector<std::string>& arguments, const std::string& directory)
 {
-    ChildSpec spec;
-    spec.Argv = {"strace", "-qq", "-s", "0", "-e", "trace=openat,read,write,close,linkat", "-o", directory + "/trace.log",
+    ChildLaunch launch;
+    launch.Argv = {"strace", "-qq", "-s", "0", "-e", "trace=openat,read,write,close,linkat", "-o", directory + "/trace.log",
                  Program};
-    spec.Argv.insert(spec.Argv.end(), arguments.begin(), arguments.end());
-    spec.Stdout = spec.Stderr = StreamTo::Null;
-    EXPECT_EQ(RunChild(spec).ExitStatus, 0) << spec.Argv[0];
+    launch.Argv.insert(launch.Argv.end(), arguments.begin(), arguments.end());
+    launch.Stdout = launch.Stderr = StreamTo::Null;
+    EXPECT_EQ(RunChild(launch).ExitStatus, 0) << launch.Argv[0];
     return ReadFile(directory + "/trace.log");
 }
 

@@ -23,18 +23,18 @@ namespace {
     std::abort();
 }
 
-testsupport::ChildSpec RunSpec(const std::string& program, const std::string& directory, const std::string& out,
+testsupport::ChildLaunch RunSpec(const std::string& program, const std::string& directory, const std::string& out,
                                const std::string& err, const std::string& temporaryDirectory)
 {
-    testsupport::ChildSpec spec;
-    spec.Argv = {program};
-    spec.Directory = directory;
-    spec.Stdout = testsupport::StreamTo::File;
-    spec.StdoutPath = out;
-    spec.Stderr = testsupport::StreamTo::File;
-    spec.StderrPath = err;
-    if (!temporaryDirectory.empty()) spec.Environment = {"TMPDIR=" + temporaryDirectory};
-    return spec;
+    testsupport::ChildLaunch launch;
+    launch.Argv = {program};
+    launch.Directory = directory;
+    launch.Stdout = testsupport::StreamTo::File;
+    launch.StdoutPath = out;
+    launch.Stderr = testsupport::StreamTo::File;
+    launch.StderrPath = err;
+    if (!temporaryDirectory.empty()) launch.Environment = {"TMPDIR=" + temporaryDirectory};
+    return launch;
 }
 
 } // namespace
@@ -63,9 +63,9 @@ RunOutcome RunWatched(const std::string& program, const std::string& directory, 
 {
     const std::string out = outputDirectory + "/" + tag + ".out";
     const std::string err = outputDirectory + "/" + tag + ".err";
-    testsupport::ChildSpec spec = RunSpec(program, directory, out, err, temporaryDirectory);
-    spec.TimeoutSeconds = HangSeconds;
-    const testsupport::RunResult result = testsupport::RunChild(spec);
+    testsupport::ChildLaunch launch = RunSpec(program, directory, out, err, temporaryDirectory);
+    launch.TimeoutSeconds = HangSeconds;
+    const testsupport::RunResult result = testsupport::RunChild(launch);
     RunOutcome outcome;
     outcome.ExitStatus = result.ExitStatus;
     outcome.Hung = result.Hung;

@@ -24,7 +24,7 @@
 
 namespace {
 
-using testsupport::ChildSpec;
+using testsupport::ChildLaunch;
 using testsupport::FileExists;
 using testsupport::ReadFile;
 using testsupport::StreamTo;
@@ -64,13 +64,13 @@ const Setting HighHandles{"handles above 255", InheritManyHandles};
 const Setting NoUnnamedFiles{"no unnamed files", WithoutUnnamedFiles};
 const Setting Ordinary{"ordinary", [] {}};
 
-ChildSpec RunIn(const std::string& directory, const Setting& setting)
+ChildLaunch RunIn(const std::string& directory, const Setting& setting)
 {
-    ChildSpec spec = testsupport::ProgramIn({reliability::CounterProgram()}, directory);
-    spec.Stderr = StreamTo::Null;
-    spec.InChild = setting.InChild;
-    spec.TimeoutSeconds = reliability::HangSeconds;
-    return spec;
+    ChildLaunch launch = testsupport::ProgramIn({reliability::CounterProgram()}, directory);
+    launch.Stderr = StreamTo::Null;
+    launch.InChild = setting.InChild;
+    launch.TimeoutSeconds = reliability::HangSeconds;
+    return launch;
 }
 
 // Whether a seccomp filter can be installed in a child here.
@@ -168,13 +168,13 @@ TEST(StoreConditions, ARefusedStoreKeepsTheCountWhateverTheHandleNumbers)
         for (const bool missing : {false, true}) {
             testsupport::ScratchDirectory dir;
             if (!missing) WriteFile(dir / "countl.cfg", "41\r\n");
-            ChildSpec spec = RunIn(dir.Path(), *setting);
-            spec.Limits = {{RLIMIT_FSIZE, 0}};
-            spec.InChild = [setting] {
+            ChildLaunch launch = RunIn(dir.Path(), *setting);
+            launch.Limits = {{RLIMIT_FSIZE, 0}};
+            launch.InChild = [setting] {
                 setting->InChild();
                 signal(SIGXFSZ, SIG_IGN); // the write past the limit fails instead of ending the run
             };
-            const testsupport::RunResult r = testsupport::RunChild(spec);
+            const testsupport::RunResult r = testsupport::RunChild(launch);
             EXPECT_EQ(r.ExitStatus, 101) << setting->Name << (missing ? ", missing" : ", 41") << ": " << r.Stdout;
             if (missing) {
                 EXPECT_FALSE(FileExists(dir / "countl.cfg")) << setting->Name;
@@ -199,15 +199,15 @@ GroupOutcome RunGroup(const std::string& directory, const Setting& setting, int 
     if (pipe(gate) != 0) return {.Unexpected = {"no pipe"}};
     std::vector<testsupport::Child> children;
     for (int i = 0; i < size; ++i) {
-        ChildSpec spec = RunIn(directory, setting);
-        spec.InChild = [&setting, gate] {
+        ChildLaunch launch = RunIn(directory, setting);
+        launch.InChild = [&setting, gate] {
             setting.InChild();
             close(gate[1]);
             char byte;
             static_cast<void>(read(gate[0], &byte, 1)); // the end of the gate's pipe lets all go
             close(gate[0]);
         };
-        children.push_back(testsupport::StartChild(spec));
+        children.push_back(testsupport::StartChild(launch));
     }
     close(gate[0]);
     close(gate[1]);

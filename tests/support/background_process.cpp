@@ -9,17 +9,17 @@ namespace testsupport {
 
 BackgroundProcess::BackgroundProcess(const std::vector<std::string>& argv, const std::string& directory)
 {
-    ChildSpec spec = ProgramIn(argv, directory);
-    spec.Stdin = StreamTo::Pipe;
-    spec.Stderr = StreamTo::Inherit;
-    child_ = StartChild(spec);
+    ChildLaunch launch = ProgramIn(argv, directory);
+    launch.Stdin = StreamTo::Pipe;
+    launch.Stderr = StreamTo::Inherit;
+    child_ = StartChild(launch);
 }
 
-BackgroundProcess::BackgroundProcess(ChildSpec spec)
+BackgroundProcess::BackgroundProcess(ChildLaunch launch)
 {
-    spec.Stdin = StreamTo::Pipe;
-    spec.Stdout = StreamTo::Pipe;
-    child_ = StartChild(spec);
+    launch.Stdin = StreamTo::Pipe;
+    launch.Stdout = StreamTo::Pipe;
+    child_ = StartChild(launch);
 }
 
 BackgroundProcess::~BackgroundProcess()

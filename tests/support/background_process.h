@@ -14,7 +14,7 @@ class BackgroundProcess {
 public:
     BackgroundProcess(const std::vector<std::string>& argv, const std::string& directory);
     // Any child; its standard input and output become the pipes.
-    explicit BackgroundProcess(ChildSpec spec);
+    explicit BackgroundProcess(ChildLaunch launch);
     ~BackgroundProcess();
     BackgroundProcess(const BackgroundProcess&) = delete;
     BackgroundProcess& operator=(const BackgroundProcess&) = delete;

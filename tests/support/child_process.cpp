@@ -40,23 +40,23 @@ std::string ProgramPath(const std::string& name)
     return name;
 }
 
-std::vector<std::string> Arguments(const ChildSpec& spec)
+std::vector<std::string> Arguments(const ChildLaunch& launch)
 {
     std::vector<std::string> args;
-    if (!spec.ShellPrefix.empty()) args = {"/bin/sh", "-c", spec.ShellPrefix + "\nexec \"$@\"", "sh"};
-    if (spec.AsNobody) {
+    if (!launch.ShellPrefix.empty()) args = {"/bin/sh", "-c", launch.ShellPrefix + "\nexec \"$@\"", "sh"};
+    if (launch.AsNobody) {
         args.insert(args.end(), {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
     }
-    args.insert(args.end(), spec.Argv.begin(), spec.Argv.end());
+    args.insert(args.end(), launch.Argv.begin(), launch.Argv.end());
     if (!args.empty()) args[0] = ProgramPath(args[0]);
     return args;
 }
 
-std::vector<std::string> EnvironmentOf(const ChildSpec& spec)
+std::vector<std::string> EnvironmentOf(const ChildLaunch& launch)
 {
     std::vector<std::string> entries;
     for (char** e = environ; *e != nullptr; ++e) entries.emplace_back(*e);
-    for (const auto& change : spec.Environment) {
+    for (const auto& change : launch.Environment) {
         const std::string name = change.substr(0, change.find('='));
         std::erase_if(entries, [&](const std::string& e) { return e.compare(0, name.size() + 1, name + "=") == 0; });
         if (change.find('=') != std::string::npos) entries.push_back(change);
@@ -98,35 +98,35 @@ int OpenFor(StreamTo to, const std::string& path, int target, int pipeEnd, int t
 
 // The child's side, between fork and exec: only calls that are safe in a
 // child of a process with threads (no allocation), until InChild.
-[[noreturn]] void BecomeChild(const ChildSpec& spec, char** argv, char** envp, const int (&ends)[3])
+[[noreturn]] void BecomeChild(const ChildLaunch& launch, char** argv, char** envp, const int (&ends)[3])
 {
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
     for (int sig = 1; sig < NSIG; ++sig) signal(sig, SIG_DFL);
     int terminal = -1;
-    if (spec.Session == SessionOf::New) {
+    if (launch.Session == SessionOf::New) {
         setsid();
-        if (!spec.Terminal.empty()) {
-            terminal = open(spec.Terminal.c_str(), O_RDWR | O_CLOEXEC);
+        if (!launch.Terminal.empty()) {
+            terminal = open(launch.Terminal.c_str(), O_RDWR | O_CLOEXEC);
             if (terminal < 0 || ioctl(terminal, TIOCSCTTY, 0) != 0) _exit(125);
         }
     } else {
-        setpgid(0, spec.Group);
-        if (!spec.Terminal.empty()) terminal = open(spec.Terminal.c_str(), O_RDWR | O_CLOEXEC);
+        setpgid(0, launch.Group);
+        if (!launch.Terminal.empty()) terminal = open(launch.Terminal.c_str(), O_RDWR | O_CLOEXEC);
     }
-    const int in = OpenFor(spec.Stdin, spec.StdinPath, 0, ends[0], terminal);
-    const int out = OpenFor(spec.Stdout, spec.StdoutPath, 1, ends[1], terminal);
-    const int err = OpenFor(spec.Stderr, spec.StderrPath, 2, ends[2], terminal);
+    const int in = OpenFor(launch.Stdin, launch.StdinPath, 0, ends[0], terminal);
+    const int out = OpenFor(launch.Stdout, launch.StdoutPath, 1, ends[1], terminal);
+    const int err = OpenFor(launch.Stderr, launch.StderrPath, 2, ends[2], terminal);
     if (!Place(in, 0) || !Place(out, 1) || !Place(err, 2)) _exit(125);
-    if (!spec.Directory.empty() && chdir(spec.Directory.c_str()) != 0) _exit(127);
-    for (const auto& [resource, value] : spec.Limits) {
+    if (!launch.Directory.empty() && chdir(launch.Directory.c_str()) != 0) _exit(127);
+    for (const auto& [resource, value] : launch.Limits) {
         rlimit limit{};
         getrlimit(resource, &limit);
         limit.rlim_cur = value;
         if (setrlimit(resource, &limit) != 0) _exit(125);
     }
-    if (spec.InChild) spec.InChild();
+    if (launch.InChild) launch.InChild();
     if (argv[0] == nullptr) _exit(0);
     execve(argv[0], argv, envp);
     _exit(127);
@@ -169,23 +169,23 @@ int StatusFromWait(int status)
     return -1;
 }
 
-ChildSpec ProgramIn(const std::vector<std::string>& argv, const std::string& directory)
+ChildLaunch ProgramIn(const std::vector<std::string>& argv, const std::string& directory)
 {
-    ChildSpec spec;
-    spec.Argv = argv;
-    spec.Directory = directory;
-    return spec;
+    ChildLaunch launch;
+    launch.Argv = argv;
+    launch.Directory = directory;
+    return launch;
 }
 
-Child StartChild(const ChildSpec& spec)
+Child StartChild(const ChildLaunch& launch)
 {
     // Everything the child needs is made here: after fork it may not allocate.
-    std::vector<std::string> args = Arguments(spec);
-    std::vector<std::string> env = EnvironmentOf(spec);
+    std::vector<std::string> args = Arguments(launch);
+    std::vector<std::string> env = EnvironmentOf(launch);
     std::vector<char*> argv = Pointers(args);
     std::vector<char*> envp = Pointers(env);
     int pipes[3][2] = {{-1, -1}, {-1, -1}, {-1, -1}};
-    const StreamTo kinds[3] = {spec.Stdin, spec.Stdout, spec.Stderr};
+    const StreamTo kinds[3] = {launch.Stdin, launch.Stdout, launch.Stderr};
     for (int i = 0; i < 3; ++i) {
         if (kinds[i] == StreamTo::Pipe && pipe2(pipes[i], O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
     }
@@ -193,10 +193,10 @@ Child StartChild(const ChildSpec& spec)
     Child child;
     child.Pid = fork();
     if (child.Pid < 0) throw std::runtime_error("fork failed");
-    if (child.Pid == 0) BecomeChild(spec, argv.data(), envp.data(), childEnds);
+    if (child.Pid == 0) BecomeChild(launch, argv.data(), envp.data(), childEnds);
     // Set from both sides, so that the group exists whichever runs first.
-    if (spec.Session == SessionOf::Group) setpgid(child.Pid, spec.Group == 0 ? child.Pid : spec.Group);
-    child.OwnGroup = spec.Session == SessionOf::New || spec.Group == 0;
+    if (launch.Session == SessionOf::Group) setpgid(child.Pid, launch.Group == 0 ? child.Pid : launch.Group);
+    child.OwnGroup = launch.Session == SessionOf::New || launch.Group == 0;
     for (int end : childEnds) {
         if (end >= 0) close(end);
     }
@@ -275,10 +275,10 @@ RunResult AwaitChild(Child& child, int timeoutSeconds, const std::string& stdinB
     return result;
 }
 
-RunResult RunChild(const ChildSpec& spec)
+RunResult RunChild(const ChildLaunch& launch)
 {
-    Child child = StartChild(spec);
-    return AwaitChild(child, spec.TimeoutSeconds, spec.StdinBytes);
+    Child child = StartChild(launch);
+    return AwaitChild(child, launch.TimeoutSeconds, launch.StdinBytes);
 }
 
 bool ChildEnded(Child& child, int& exitStatus)

@@ -18,17 +18,17 @@ enum class StreamTo {
     Null,     // /dev/null
     Pipe,     // a pipe to the test: captured output, or input it writes
     File,     // the file named in the record (made or emptied for output)
-    Terminal, // the child's controlling terminal (ChildSpec::Terminal)
+    Terminal, // the child's controlling terminal (ChildLaunch::Terminal)
     Inherit,  // the test's own handle
 };
 
 // How the child stands to the test's session and terminal.
 enum class SessionOf {
     New,   // a session of its own: no controlling terminal, unless Terminal is given
-    Group, // stays in the session, in the process group ChildSpec::Group
+    Group, // stays in the session, in the process group ChildLaunch::Group
 };
 
-struct ChildSpec {
+struct ChildLaunch {
     // The program and its arguments; a name without a slash is looked up
     // in PATH. Empty: the child runs InChild and ends with status 0.
     std::vector<std::string> Argv;
@@ -53,7 +53,7 @@ struct ChildSpec {
 
 // The usual start: a program with arguments in a directory, the rest as
 // the record has it by default.
-ChildSpec ProgramIn(const std::vector<std::string>& argv, const std::string& directory);
+ChildLaunch ProgramIn(const std::vector<std::string>& argv, const std::string& directory);
 
 // A started child and the test's ends of its pipes (-1 where none).
 struct Child {
@@ -71,11 +71,11 @@ struct RunResult {
     std::string Stderr;
 };
 
-Child StartChild(const ChildSpec& spec);
+Child StartChild(const ChildLaunch& launch);
 // Collects the captured output and waits for the end, at most
 // `timeoutSeconds` (0: for ever) before killing the child.
 RunResult AwaitChild(Child& child, int timeoutSeconds = 0, const std::string& stdinBytes = "");
-RunResult RunChild(const ChildSpec& spec);
+RunResult RunChild(const ChildLaunch& launch);
 // Whether the child has ended, without waiting; its status when it has.
 bool ChildEnded(Child& child, int& exitStatus);
 // Kills a child (and its group when it leads one) and reaps it.

@@ -42,11 +42,11 @@ bool OpenPty(PtyDriver& pty, int rows, int columns)
     return true;
 }
 
-void StartOnPty(PtyDriver& pty, ChildSpec spec)
+void StartOnPty(PtyDriver& pty, ChildLaunch launch)
 {
-    spec.Session = SessionOf::New;
-    spec.Terminal = pty.Device;
-    pty.Process = StartChild(spec);
+    launch.Session = SessionOf::New;
+    launch.Terminal = pty.Device;
+    pty.Process = StartChild(launch);
 }
 
 void TypeAt(PtyDriver& pty, PtyClock::time_point at, const std::string& bytes) { pty.Pending.push_back({at, bytes}); }

@@ -44,10 +44,10 @@ struct PtyDriver {
 
 // Opens a terminal of `rows` by `columns`; false when there is none.
 bool OpenPty(PtyDriver& pty, int rows, int columns);
-// Starts the program of `spec` in a session of its own with the terminal
-// as its controlling terminal; its handles go where `spec` says
+// Starts the program of `launch` in a session of its own with the terminal
+// as its controlling terminal; its handles go where `launch` says
 // (StreamTo::Terminal for the terminal itself).
-void StartOnPty(PtyDriver& pty, ChildSpec spec);
+void StartOnPty(PtyDriver& pty, ChildLaunch launch);
 // Types bytes at a moment, or at once.
 void TypeAt(PtyDriver& pty, PtyClock::time_point at, const std::string& bytes);
 void Type(PtyDriver& pty, const std::string& bytes);

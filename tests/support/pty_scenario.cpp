@@ -44,7 +44,7 @@ char AwaitCommand(int fd)
 // `stty -g` on the shell's terminal, from the shell's own process group.
 bool NoteMode(const std::string& file, bool append)
 {
-    ChildSpec stty = ProgramIn({"stty", "-g"}, "");
+    ChildLaunch stty = ProgramIn({"stty", "-g"}, "");
     stty.Session = SessionOf::Group;
     stty.Group = getpgrp();
     stty.Stdin = StreamTo::Inherit;
@@ -82,7 +82,7 @@ bool NoteMode(const std::string& file, bool append)
     std::vector<timespec> starts;
     pid_t group = 0;
     for (int copy = 0; copy < s.Copies; ++copy) {
-        ChildSpec program = ProgramIn(s.Program, "");
+        ChildLaunch program = ProgramIn(s.Program, "");
         program.Session = SessionOf::Group;
         program.Group = group;
         program.Stdin = program.Stderr = StreamTo::Inherit;
@@ -174,7 +174,7 @@ PtyOutcome RunPtyScenario(const PtyScenario& s)
     PtyDriver pty;
     if (!OpenPty(pty, s.Rows, s.Columns)) return outcome;
     pty.Answer = {s.AnswerAfterMilliseconds, s.AnswerRow, s.AnswerColumn};
-    ChildSpec shell = ProgramIn({}, s.Directory);
+    ChildLaunch shell = ProgramIn({}, s.Directory);
     shell.Stdin = shell.Stdout = shell.Stderr = StreamTo::Terminal;
     shell.InChild = [&] {
         close(commands[1]);

@@ -51,9 +51,9 @@ bool FileExists(const std::string& path) { return std::filesystem::exists(path);
 RunResult RunProgram(const std::vector<std::string>& argv, const std::string& directory,
                      const std::string& shellPrefix)
 {
-    ChildSpec spec = ProgramIn(argv, directory);
-    spec.ShellPrefix = shellPrefix;
-    return RunChild(spec);
+    ChildLaunch launch = ProgramIn(argv, directory);
+    launch.ShellPrefix = shellPrefix;
+    return RunChild(launch);
 }
 
 std::string BuiltProgram(const std::string& name) { return std::string(COUNTL_BUILD_DIR) + "/" + name; }
@@ -72,11 +72,11 @@ std::string SourcePath(const std::string& relative) { return std::string(COUNTL_
 
 std::string CommandOutput(const std::string& command)
 {
-    ChildSpec spec;
-    spec.Argv = {"/bin/sh", "-c", command};
-    spec.Stdin = StreamTo::Inherit;
-    spec.Stderr = StreamTo::Inherit;
-    return RunChild(spec).Stdout;
+    ChildLaunch launch;
+    launch.Argv = {"/bin/sh", "-c", command};
+    launch.Stdin = StreamTo::Inherit;
+    launch.Stderr = StreamTo::Inherit;
+    return RunChild(launch).Stdout;
 }
 
 int LineOf(const std::string& relativePath, const std::string& marker)

@@ -363,7 +363,7 @@ TEST(HostOpen, WithoutUnnamedFilesANewFileStillGetsItsNameOnlyWithItsFirstBytes)
 {
     ScratchDirectory dir;
     // In a child of its own: the filter stays with the process.
-    ChildSpec child;
+    ChildLaunch child;
     child.InChild = [&] {
         if (!RefuseUnnamedFiles()) _exit(90);
         char text[] = "0\r\n";

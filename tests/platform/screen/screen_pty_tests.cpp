@@ -43,15 +43,15 @@ PtyRun RunOnPty(const std::vector<std::string>& arguments, const std::string& st
     testsupport::PtyDriver pty;
     EXPECT_TRUE(testsupport::OpenPty(pty, 24, 80));
     pty.Answer.AfterMilliseconds = -1;
-    testsupport::ChildSpec spec;
-    spec.Argv = {BuiltProgram("screen-probe-os2")};
-    spec.Argv.insert(spec.Argv.end(), arguments.begin(), arguments.end());
+    testsupport::ChildLaunch launch;
+    launch.Argv = {BuiltProgram("screen-probe-os2")};
+    launch.Argv.insert(launch.Argv.end(), arguments.begin(), arguments.end());
     // The question is asked only of a terminal that takes escape sequences.
-    spec.Environment = {"TERM=xterm"};
-    spec.Stdin = spec.Stderr = testsupport::StreamTo::Terminal;
-    spec.Stdout = testsupport::StreamTo::File;
-    spec.StdoutPath = stdoutPath;
-    testsupport::StartOnPty(pty, spec);
+    launch.Environment = {"TERM=xterm"};
+    launch.Stdin = launch.Stderr = testsupport::StreamTo::Terminal;
+    launch.Stdout = testsupport::StreamTo::File;
+    launch.StdoutPath = stdoutPath;
+    testsupport::StartOnPty(pty, launch);
     PtyRun run;
     run.ExitStatus = testsupport::RunPtyToEnd(pty, 20, [&](testsupport::PtyDriver& p) { answer(p.Master, p.Screen); })
                          .ExitStatus;
