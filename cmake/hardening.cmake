@@ -4,12 +4,9 @@
 # checks for the system's own code (countl_system_flags), and for every
 # link a read-only relocation table bound at start (-z relro -z now).
 # Position independence is already the rule.
-# Checked functions need the GNU C Library (COUNTL_C_LIBRARY, set in
-# cmake/release.cmake's terms: glibc unless a toolchain file says musl) and
-# an optimising build. The sanitizer build brings checks of its own.
-if(NOT DEFINED COUNTL_C_LIBRARY)
-  set(COUNTL_C_LIBRARY glibc)
-endif()
+# Checked functions need the GNU C Library (COUNTL_C_LIBRARY, chosen in
+# cmake/musl.cmake) and an optimising build. The sanitizer build brings
+# checks of its own.
 if(COUNTL_SANITIZE)
   return()
 endif()

@@ -20,7 +20,10 @@ set(COUNTL_MUSL_LIB_DIR /usr/lib/x86_64-linux-musl CACHE PATH "musl's start file
 set(COUNTL_MUSL_INCLUDE_DIR /usr/include/x86_64-linux-musl CACHE PATH "musl's C headers")
 option(COUNTL_MUSL "Link the programs statically against musl when it is installed" ON)
 
+# COUNTL_C_LIBRARY names the C library the programs link, for the
+# hardening (cmake/hardening.cmake) and the packages (cmake/release.cmake).
 set(COUNTL_USE_MUSL OFF)
+set(COUNTL_C_LIBRARY glibc)
 if(COUNTL_MUSL AND COUNTL_STATIC AND NOT COUNTL_SANITIZE)
   set(musl_files ${COUNTL_MUSL_LIB_DIR}/libc.a ${COUNTL_MUSL_LIB_DIR}/rcrt1.o ${COUNTL_MUSL_LIB_DIR}/crti.o
     ${COUNTL_MUSL_LIB_DIR}/crtn.o ${COUNTL_MUSL_INCLUDE_DIR}/stdlib.h)

@@ -14,12 +14,9 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${countl_directory_permissions})
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${countl_directory_permissions})
 
 # The C library a static program carries, for the package's Built-Using
-# field and its copyright file: glibc unless a toolchain file says musl
-# (COUNTL_C_LIBRARY), with the version of the Debian package that provides
+# field and its copyright file (COUNTL_C_LIBRARY, chosen in
+# cmake/musl.cmake), with the version of the Debian package that provides
 # the static library (COUNTL_C_LIBRARY_VERSION may name it instead).
-if(NOT DEFINED COUNTL_C_LIBRARY)
-  set(COUNTL_C_LIBRARY glibc)
-endif()
 if(COUNTL_C_LIBRARY STREQUAL glibc)
   set(countl_c_library_package libc6-dev)
 elseif(COUNTL_C_LIBRARY STREQUAL musl)
