@@ -60,6 +60,7 @@ struct HandleRecord {
     // its first ones and, after writes, all there is of it.
     bool SeenWhole = false;
     bool FromEmpty = false; // the writes begin an empty file (created or emptied at the open)
+    bool ReadsRefused = false; // asked for writing only, though the system's handle may read
     HostSeenFile Seen;
 };
 
@@ -243,6 +244,17 @@ HandleKind HostKnownKind(int fd)
 {
     const HandleRecord* record = RecordOf(fd);
     return record != nullptr ? record->Kind : HandleKind::Unknown;
+}
+
+void HostRefuseReads(int fd)
+{
+    if (HandleRecord* record = RecordOf(fd)) record->ReadsRefused = true;
+}
+
+bool HostMayRead(int fd)
+{
+    const HandleRecord* record = RecordOf(fd);
+    return record == nullptr || !record->ReadsRefused;
 }
 
 void HostNoteRead(int fd, const void* bytes, std::size_t count)

@@ -156,6 +156,11 @@ HandleKind HostKnownKind(int fd);
 // After a write: fails when the file could not be given its name (32 when
 // someone else made the name meanwhile).
 HostOr<> HostNoteWrite(int fd, const void* bytes, std::size_t asked, std::size_t written);
+// A handle asked for writing only that the system opened to read as well
+// (to read its file's first bytes back): the caller's reads are refused,
+// as the system refuses them on a write-only handle.
+void HostRefuseReads(int fd);
+bool HostMayRead(int fd);
 // After a read: the bytes it gave. Before a seek: the handle no longer
 // goes through its file from the start.
 void HostNoteRead(int fd, const void* bytes, std::size_t count);

@@ -13,7 +13,7 @@
 // while a handle on it is open.
 #include "platform/linux/host/host_internal.h"
 
-#include <cstdio>
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
@@ -37,19 +37,15 @@ bool LongAgo(const timespec& changed)
     return now.tv_sec - changed.tv_sec > 3;
 }
 
-// The file's first bytes as they were seen, read through a handle of its
-// own (the store's handle may be write-only). A file that cannot be read
-// so tells nothing against what was seen.
+// The file's first bytes as they were seen, read through the store's own
+// handle (opened to read as well for this, host_open.cpp). A file this
+// user may only write tells nothing against what was seen.
 bool BytesAsSeen(int fd, const HostSeenFile& seen)
 {
     if (seen.ByteCount == 0 || (seen.TimesKnown && LongAgo(seen.Changed))) return true;
-    char self[64];
-    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
-    const int reader = openat(AT_FDCWD, self, O_RDONLY | O_CLOEXEC | O_NOCTTY); // musl's open adds an fcntl
-    if (reader < 0) return true;
     std::uint8_t now[sizeof seen.Bytes];
-    const ssize_t n = pread(reader, now, seen.ByteCount, 0);
-    close(reader);
+    const ssize_t n = pread(fd, now, seen.ByteCount, 0);
+    if (n < 0 && errno == EBADF) return true;
     return n == static_cast<ssize_t>(seen.ByteCount) && std::memcmp(now, seen.Bytes, seen.ByteCount) == 0;
 }
 

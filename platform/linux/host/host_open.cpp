@@ -174,6 +174,10 @@ HostOr<> SettleOpened(const OpenRequest& request, const HostOpenedName& opened, 
     return {};
 }
 
+// O_NONBLOCK keeps a FIFO of the name from stalling the open; it has no
+// effect on a disk file and is cleared for a device.
+constexpr int OpenFlags(int access) { return access | O_CLOEXEC | O_NOCTTY | O_NONBLOCK; }
+
 HostOr<int> OpenHandle(const char* name, std::uint32_t flags)
 {
     // Outside the frame: its path would push every call below it a page
@@ -189,17 +193,24 @@ HostOr<int> OpenHandle(const char* name, std::uint32_t flags)
     const HostOr<OpenRequest> asked = RequestOf(flags);
     if (asked.Failed()) return asked.Failure();
     const OpenRequest& request = asked.Value;
-    // O_NONBLOCK keeps a FIFO of the name from stalling the open; it has
-    // no effect on a disk file and is cleared for a device.
-    const int openFlags = request.Access | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-    if (const HostOr<> found = HostOpenName(openFlags, request.Create, request.Lock, opened); found.Failed()) {
-        return found.Failure();
+    // A store over the file this run has seen reads the file's first bytes
+    // back through its own handle (host_last_seen.cpp), so a write-only one
+    // opens to read as well where the file allows it; the handle still
+    // refuses the caller's reads.
+    const bool readBack = request.Access == O_WRONLY && request.Lock != 0 && earlier.AnySeen && earlier.Seen.ByteCount != 0;
+    HostOr<> found = HostOpenName(OpenFlags(readBack ? O_RDWR : request.Access), request.Create, request.Lock, opened);
+    if (found.Failed() && readBack && found.Error == PlatformError::AccessDenied) {
+        // A file this user may only write: opened as asked, by the name as given.
+        static_cast<void>(HostPathFromName(name, opened.Path, sizeof opened.Path)); // it fitted above
+        found = HostOpenName(OpenFlags(request.Access), request.Create, request.Lock, opened);
     }
+    if (found.Failed()) return found.Failure();
     if (const HostOr<> settled = SettleOpened(request, opened, earlier); settled.Failed()) {
         HostForgetRecord(opened.Fd);
         close(opened.Fd);
         return settled.Failure();
     }
+    if (readBack) HostRefuseReads(opened.Fd);
     return opened.Fd;
 }
 

@@ -22,6 +22,7 @@ bool IsDiskFull(int error) { return error == ENOSPC || error == EDQUOT || error 
 void HostRead(Registers& registers)
 {
     void* buffer = reinterpret_cast<void*>(registers.Edx);
+    if (!HostMayRead(HandleOf(registers))) return FailWith(registers, HostErrorNumber(EBADF));
     if (const HostOr<> settled = HostSettleCut(HandleOf(registers)); settled.Failed()) {
         return FailWith(registers, settled.Error);
     }

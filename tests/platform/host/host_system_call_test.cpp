@@ -14,6 +14,8 @@
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <csignal>
+#include <cstring>
+#include <grp.h>
 #include <vector>
 #include <unistd.h>
 
@@ -434,6 +436,61 @@ TEST(HostOpen, AnyOtherUseOfTheHandleCutsFirstAndReadWriteOpensCutAtOnce)
     ASSERT_NE(both.Eax, EmxFailure);
     EXPECT_EQ(ReadFile(dir / "file"), "") << "a read-write open empties at once";
     Close(both.Eax);
+}
+
+// A store over the file the run saw checks, through its own handle, that
+// the file still holds what was seen; the handle still refuses the caller's
+// reads, and a file its user may only write is stored all the same.
+TEST(HostOpen, AStoreReadsTheFileSeenBackThroughItsOwnHandleOnly)
+{
+    ScratchDirectory dir;
+    WriteFile(dir / "file", "41\r\n");
+    char bytes[8] = {};
+    const Registers reading = Open(dir / "file", Read);
+    ASSERT_NE(reading.Eax, EmxFailure);
+    EXPECT_EQ(Call(SystemFunction::ReadHandle, reading.Eax, sizeof bytes, reinterpret_cast<std::uintptr_t>(bytes)).Eax, 4u);
+    Close(reading.Eax);
+    const Registers store = Open(dir / "file", Write);
+    ASSERT_NE(store.Eax, EmxFailure) << "the file is as it was seen";
+    const Registers read = Call(SystemFunction::ReadHandle, store.Eax, sizeof bytes, reinterpret_cast<std::uintptr_t>(bytes));
+    EXPECT_TRUE(read.Carry);
+    EXPECT_EQ(LowWord(read.Eax), 6u) << "a write-only handle reads nothing";
+    char text[] = "42\r\n";
+    Call(SystemFunction::WriteHandle, store.Eax, 4, reinterpret_cast<std::uintptr_t>(text));
+    Close(store.Eax);
+    EXPECT_EQ(ReadFile(dir / "file"), "42\r\n");
+    // What the store wrote is what the run saw; a store of the same size by
+    // someone else meanwhile shows only in the bytes.
+    WriteFile(dir / "file", "77\r\n");
+    EXPECT_EQ(OpenError(dir / "file", Write), 32u);
+    EXPECT_EQ(ReadFile(dir / "file"), "77\r\n");
+
+    // A file its user may write but not read: as an unprivileged user, for
+    // whom the permission bits hold.
+    ChildLaunch child;
+    child.InChild = [&] {
+        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 ||
+                               setresuid(65534, 65534, 65534) != 0)) {
+            _exit(90);
+        }
+        const std::string name = dir / "write-only";
+        const int made = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0200);
+        if (made < 0 || write(made, "5\r\n", 3) != 3) _exit(91);
+        close(made);
+        for (const char* count : {"6\r\n", "7\r\n"}) { // the second store is over the file the first saw
+            const Registers opened = Open(name, Write);
+            if (opened.Eax == EmxFailure) _exit(92);
+            char line[4] = {};
+            std::memcpy(line, count, 3);
+            if (Call(SystemFunction::WriteHandle, opened.Eax, 3, reinterpret_cast<std::uintptr_t>(line)).Eax != 3) _exit(93);
+            Close(opened.Eax);
+        }
+    };
+    const int status = RunChild(child).ExitStatus;
+    if (status == 90) GTEST_SKIP() << "the unprivileged user nobody cannot be taken on here";
+    ASSERT_EQ(status, 0);
+    chmod((dir / "write-only").c_str(), 0600);
+    EXPECT_EQ(ReadFile(dir / "write-only"), "7\r\n");
 }
 
 TEST(HostReadWrite, TransfersAndTheirFailures)
