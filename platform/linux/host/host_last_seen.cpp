@@ -15,7 +15,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,22 +26,14 @@ bool AnySeen = false;
 
 bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
 
-// Whether a change after this time would show in the file's times:
-// file systems keep times no finer than a few milliseconds (FAT: two
-// seconds), so two stores close together may leave the same ones.
-bool LongAgo(const timespec& changed)
-{
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME_COARSE, &now);
-    return now.tv_sec - changed.tv_sec > 3;
-}
-
 // The file's first bytes as they were seen, read through the store's own
-// handle (opened to read as well for this, host_open.cpp). A file this
-// user may only write tells nothing against what was seen.
+// handle (opened to read as well for this, host_open.cpp): file systems
+// keep times no finer than a few milliseconds (FAT: two seconds), so two
+// stores close together may leave the same ones. A file this user may
+// only write tells nothing against what was seen.
 bool BytesAsSeen(int fd, const HostSeenFile& seen)
 {
-    if (seen.ByteCount == 0 || (seen.TimesKnown && LongAgo(seen.Changed))) return true;
+    if (seen.ByteCount == 0) return true;
     std::uint8_t now[sizeof seen.Bytes];
     const ssize_t n = pread(fd, now, seen.ByteCount, 0);
     if (n < 0 && errno == EBADF) return true;
