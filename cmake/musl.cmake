@@ -82,7 +82,7 @@ if(COUNTL_USE_MUSL)
   # alignment, and the buffers of 4 KiB and more in the large-data sections
   # the link places after all others: the small variables a run touches
   # come together on few pages instead of lying between the buffers.
-  list(APPEND musl_compile -fdata-sections -mcmodel=medium -mlarge-data-threshold=4096)
+  list(APPEND musl_compile -fdata-sections -mcmodel=medium -mlarge-data-threshold=4095)
   add_library(countl_musl_flags INTERFACE)
   target_compile_options(countl_musl_flags INTERFACE ${musl_compile})
 

@@ -35,7 +35,10 @@ struct FreshName {
     ino_t Inode = 0;
     char Path[4096]{};
     char Staging[4096]{}; // its own name until it takes Path; empty for an unnamed file
-    int Reservation = -1; // the directory locked until the file has its name
+    // The directory locked until the file has its name. Every field's
+    // default is zero, so the pool's first block takes no room in the file.
+    bool Reserved = false;
+    int Reservation = 0;
 };
 // Both pools are laid out by the compiler, not by start-up code: a run
 // touches their pages only when it uses them.
@@ -130,8 +133,8 @@ void RemoveStagingName(const FreshName& entry)
 
 void EndReservation(FreshName& entry)
 {
-    if (entry.Reservation >= 0) close(entry.Reservation);
-    entry.Reservation = -1;
+    if (entry.Reserved) close(entry.Reservation);
+    entry.Reserved = false;
 }
 
 // A file whose first bytes could not all be written never gets its name:
@@ -202,6 +205,7 @@ HostOr<> HostNoteCreated(int fd, const HostOpenedName& created)
     entry->Inode = created.Status.st_ino;
     std::strcpy(entry->Path, created.Path);
     std::strcpy(entry->Staging, created.Staging);
+    entry->Reserved = created.Reservation >= 0;
     entry->Reservation = created.Reservation;
     RecordOf(fd)->Writes.Fresh = entry;
     return {};

@@ -98,11 +98,24 @@ struct HostOpenedName {
     bool Created;
     bool Locked;        // the lock is held already (a file created)
     struct stat Status; // of a created file only
-    char Path[4096];
-    char Staging[4096]; // a created file's own name until it takes Path; empty when it has none
     int Reservation;    // a created file: the locked directory, until the file has its name (-1: none)
+    // The small fields first: an open that creates nothing touches only
+    // the page they share with the start of Path.
+    char Path[4096];
+    char Staging[4096]; // a created file's own name until it takes Path; empty when it has none (set only when Created)
 };
 HostOr<> HostOpenName(int flags, bool create, int lock, HostOpenedName& opened);
+
+// The names of the call being served, outside every frame: in a frame they
+// would push every call below it pages further down the stack. A search
+// and an open each use them only until they return, and no call is served
+// within another, so all the calls of a run name their files on the same
+// pages (host_call_names.cpp).
+union HostCallNames {
+    char SearchPath[4096]; // a search's pattern as a host path (host_find_search.cpp)
+    HostOpenedName Open;   // an open's name and what it opened (host_open.cpp)
+};
+HostCallNames& HostNamesOfThisCall();
 
 // Whether a symbolic link of this owner may be followed: the running
 // user's own links and the superuser's.

@@ -14,6 +14,9 @@
 
 namespace {
 
+// The flag lies apart from the name, so that an open after a search that
+// found its file does not touch the name's page.
+bool Noted = false;
 char MissingPath[4096];
 
 } // namespace
@@ -22,13 +25,13 @@ void HostNoteNameMissing(const char* path)
 {
     if (std::strlen(path) >= sizeof MissingPath) return;
     std::strcpy(MissingPath, path);
+    Noted = true;
 }
 
 bool HostTakeMissingNote(const char* path)
 {
-    if (MissingPath[0] == '\0') return false;
+    if (!Noted) return false;
+    Noted = false;
     // The search looks for the name in any case.
-    const bool same = strcasecmp(MissingPath, path) == 0;
-    MissingPath[0] = '\0';
-    return same;
+    return strcasecmp(MissingPath, path) == 0;
 }

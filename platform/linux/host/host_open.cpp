@@ -180,9 +180,7 @@ constexpr int OpenFlags(int access) { return access | O_CLOEXEC | O_NOCTTY | O_N
 
 HostOr<int> OpenHandle(const char* name, std::uint32_t flags)
 {
-    // Outside the frame: its path would push every call below it a page
-    // further down the stack.
-    static HostOpenedName opened;
+    HostOpenedName& opened = HostNamesOfThisCall().Open;
     if (const HostOr<> path = HostPathFromName(name, opened.Path, sizeof opened.Path); path.Failed()) {
         return path.Failure();
     }

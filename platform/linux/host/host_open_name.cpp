@@ -208,7 +208,6 @@ bool OpenName(int flags, bool create, int lock, HostOpenedName& opened)
     opened.Fd = -1;
     opened.Created = false;
     opened.Locked = false;
-    opened.Staging[0] = '\0';
     opened.Reservation = -1;
     bool reservationTried = false;
     bool unnamedFiles = true;
@@ -250,6 +249,7 @@ bool OpenName(int flags, bool create, int lock, HostOpenedName& opened)
             // Whoever created here before is done: the name once more.
             if (opened.Reservation >= 0) continue;
         }
+        opened.Staging[0] = '\0'; // only now: the name's page is touched only by a run that creates
         opened.Fd = unnamedFiles ? CreateUnnamed(opened.Path, flags & O_ACCMODE, lock, opened.Status)
                                  : CreateStaged(opened.Path, flags, lock, opened.Status, opened.Staging,
                                                 sizeof opened.Staging);

@@ -59,7 +59,10 @@ constexpr ScreenKey EnterKey{13, 0x1C};
 // Keys queued for the in-memory screen (by tests).
 constexpr std::size_t QueuedKeysMax = 256;
 
-struct ScreenDevice {
+// On a page of its own, with the cells right after the few fields: the PC's
+// usual screen of 80 by 25 and everything else a run uses of the device lie
+// on that one page.
+struct alignas(4096) ScreenDevice {
     const ScreenBackEnd* BackEnd; // null until the device is opened
     std::uint16_t Rows;
     std::uint16_t Columns;
@@ -89,11 +92,14 @@ struct ScreenDevice {
     ByteQueue Pending; // bytes from the terminal not yet taken as keys
 
     // In-memory screen only.
-    ScreenKey QueuedKeys[QueuedKeysMax];
     std::size_t QueuedKeyCount;
 
     ScreenCell Cells[ScreenRowsMax * ScreenColumnsMax];
+
+    ScreenKey QueuedKeys[QueuedKeysMax]; // in-memory screen only
 };
+static_assert(offsetof(ScreenDevice, Cells) + sizeof(ScreenCell) * ScreenRowsDefault * ScreenColumnsDefault <= 4096,
+              "the usual screen's cells share the page of the device's fields");
 
 // The cell grid itself, shared by the device and its back ends.
 inline ScreenCell& CellAt(ScreenDevice& screen, std::uint16_t row, std::uint16_t column)

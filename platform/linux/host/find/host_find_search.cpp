@@ -81,17 +81,26 @@ int Examine(int directory, const char* name, struct stat& status)
     return HostIsNoFile(status.st_mode) ? 0 : 1;
 }
 
+// The directory of a search's path, outside the frame like the path
+// (HostCallNames), and made only for a search that reads the directory.
+const char* DirectoryOf(const char* path)
+{
+    static char directory[PATH_MAX];
+    HostDirectoryOf(path, directory, sizeof directory); // no longer than the path
+    return directory;
+}
+
 // One look and the attribute query, no descriptor: a plain name is found
 // even when every handle is taken. A name missing in its exact spelling is
 // found in any case (the lowest spelling of several), as DOS finds it.
-HostOr<> LookUp(char* path, char* name, std::size_t nameLength, const char* directory, std::uint8_t mayHave,
-                     std::uint8_t mustHave, HostFindMatch& match)
+HostOr<> LookUp(char* path, char* name, std::size_t nameLength, std::uint8_t mayHave, std::uint8_t mustHave,
+                HostFindMatch& match)
 {
     struct stat status;
     int shown = Examine(AT_FDCWD, path, status);
     if (shown < 0 && errno == ENOENT) {
         char found[256];
-        if (HostFindNameInAnyCase(directory, name, found)) {
+        if (HostFindNameInAnyCase(DirectoryOf(path), name, found)) {
             std::memcpy(name, found, nameLength + 1); // the same length in any case
             shown = Examine(AT_FDCWD, path, status);
         } else {
@@ -160,10 +169,11 @@ HostOr<> HostFindFirstMatch(const char* pattern, std::uint8_t mayHave, std::uint
                                  HostFindMatch& match, bool& wildcards)
 {
     wildcards = false;
-    // Both names live outside the frame: in it they would push every call
-    // below them two pages further down the stack, each a page fault.
-    static char path[PATH_MAX];
-    if (const HostOr<> converted = HostPathFromName(pattern, path, sizeof path); converted.Failed()) return converted;
+    char* path = HostNamesOfThisCall().SearchPath;
+    if (const HostOr<> converted = HostPathFromName(pattern, path, sizeof HostCallNames::SearchPath);
+        converted.Failed()) {
+        return converted;
+    }
     if (path[0] == '\0') return HostError{PlatformError::NoMoreFiles};
 
     char* name = HostNamePart(path);
@@ -172,13 +182,11 @@ HostOr<> HostFindFirstMatch(const char* pattern, std::uint8_t mayHave, std::uint
     if (HasWildcards(path, static_cast<std::size_t>(name - path))) return HostError{PlatformError::PathNotFound};
     wildcards = HasWildcards(name, nameLength);
 
-    static char directory[PATH_MAX];
-    HostDirectoryOf(path, directory, sizeof directory); // no longer than the path
-    if (nameLength == 0) return EmptyName(directory);
+    if (nameLength == 0) return EmptyName(DirectoryOf(path));
     if (!wildcards) {
-        HostOr<> found = LookUp(path, name, nameLength, directory, mayHave, mustHave, match);
+        HostOr<> found = LookUp(path, name, nameLength, mayHave, mustHave, match);
         if (found.Error == PlatformError::NoMoreFiles) HostNoteNameMissing(path);
         return found;
     }
-    return Scan(directory, name, nameLength, mayHave, mustHave, match);
+    return Scan(DirectoryOf(path), name, nameLength, mayHave, mustHave, match);
 }
