@@ -71,7 +71,7 @@ baseline=$build/countl-baseline
 floor=$build/countl-floor
 shell_peer=$root/bench/countl.sh
 
-# Each round starts every program once, in turn; the same rounds again with
+# Each round starts every program once, in an order of its own; the same rounds again with
 # the timer and its children on one core.
 whole_runs() { # output prefix...
   local output=$1

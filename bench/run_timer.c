@@ -3,7 +3,10 @@
  * new process in a new session (so it has no terminal), with standard input,
  * output and error on /dev/null, in its own directory. The programs take
  * turns run by run, so that a change in the machine's load falls on all of
- * them alike.
+ * them alike, in an order shuffled anew for every round: a run finds the
+ * caches as the run before it left them, and in a fixed order one program
+ * would always follow the same one (the shell script, say, whose runs touch
+ * the most memory and so cost the next run most).
  *
  *   run-timer RUNS WARMUP LABEL DIR PROGRAM [ARG...] [-- LABEL DIR PROGRAM [ARG...]]...
  *
@@ -44,6 +47,23 @@ static double now_us(void)
     struct timespec t;
     clock_gettime(CLOCK_MONOTONIC, &t);
     return (double)t.tv_sec * 1e6 + (double)t.tv_nsec / 1e3;
+}
+
+/* The order of one round: a permutation of 0..count-1 from a generator
+ * with a fixed seed, so that the same invocation shuffles alike each time. */
+static void shuffle(int* order, int count)
+{
+    static unsigned long long state = 0x9E3779B97F4A7C15ull;
+    for (int k = 0; k < count; ++k) order[k] = k;
+    for (int k = count - 1; k > 0; --k) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        const int other = (int)(state % (unsigned long long)(k + 1));
+        const int kept = order[k];
+        order[k] = order[other];
+        order[other] = kept;
+    }
 }
 
 static double timeval_us(struct timeval t) { return (double)t.tv_sec * 1e6 + (double)t.tv_usec; }
@@ -193,11 +213,14 @@ int main(int argc, char** argv)
         i = j + 1;
     }
 
+    int order[16];
     for (int r = 0; r < warmup; ++r) {
-        for (int k = 0; k < count; ++k) run_once(&programs[k], -1);
+        shuffle(order, count);
+        for (int k = 0; k < count; ++k) run_once(&programs[order[k]], -1);
     }
     for (int r = 0; r < runs; ++r) {
-        for (int k = 0; k < count; ++k) run_once(&programs[k], r);
+        shuffle(order, count);
+        for (int k = 0; k < count; ++k) run_once(&programs[order[k]], r);
     }
     const int memory_runs = runs / 10 < 5 ? 5 : runs / 10;
     for (int r = 0; r < memory_runs && r < runs; ++r) {
