@@ -27,6 +27,15 @@
 // with a second call, openat does not.
 namespace {
 
+// The directory of `path`; false with errno ENAMETOOLONG when it does
+// not fit.
+bool DirectoryOf(const char* path, char (&directory)[PATH_MAX])
+{
+    if (HostDirectoryOf(path, directory, sizeof directory)) return true;
+    errno = ENAMETOOLONG;
+    return false;
+}
+
 // How many links one open follows, as the system allows for a whole path.
 constexpr int MostLinks = 8;
 // Rounds of "missing, but someone made it meanwhile".
@@ -63,10 +72,7 @@ int WithOwnerBits(int fd, struct stat& status)
 int CreateUnnamed(const char* path, int access, int lock, struct stat& status)
 {
     char directory[PATH_MAX];
-    if (!HostDirectoryOf(path, directory, sizeof directory)) {
-        errno = ENAMETOOLONG;
-        return -1;
-    }
+    if (!DirectoryOf(path, directory)) return -1;
     const int fd = HostRetryOnInterrupt([&] { return openat(AT_FDCWD, directory, O_TMPFILE | access | O_CLOEXEC, 0666); });
     if (fd < 0) {
         if (errno == EISDIR || errno == EINVAL || errno == EOPNOTSUPP) errno = EOPNOTSUPP;
@@ -83,10 +89,7 @@ int CreateUnnamed(const char* path, int access, int lock, struct stat& status)
 int CreateStaged(const char* path, int flags, int lock, struct stat& status, char* staging, std::size_t size)
 {
     char directory[PATH_MAX];
-    if (!HostDirectoryOf(path, directory, sizeof directory)) {
-        errno = ENAMETOOLONG;
-        return -1;
-    }
+    if (!DirectoryOf(path, directory)) return -1;
     for (int attempt = 0; attempt < MostAttempts; ++attempt) {
         std::uint32_t unique = 0;
         if (getrandom(&unique, sizeof unique, GRND_NONBLOCK) != sizeof unique) {
@@ -121,10 +124,7 @@ int CreateStaged(const char* path, int flags, int lock, struct stat& status, cha
 int ReserveCreation(const char* path)
 {
     char directory[PATH_MAX];
-    if (!HostDirectoryOf(path, directory, sizeof directory)) {
-        errno = ENAMETOOLONG;
-        return -1;
-    }
+    if (!DirectoryOf(path, directory)) return -1;
     const int fd = HostRetryOnInterrupt([&] { return openat(AT_FDCWD, directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
     if (fd < 0) return -1;
     if (HostRetryOnInterrupt([&] { return flock(fd, LOCK_EX | LOCK_NB); }) == 0) return fd;
@@ -167,10 +167,7 @@ bool FollowLink(char* path, std::size_t size)
     // A relative target is relative to the link's directory.
     char directory[PATH_MAX];
     const bool relative = target[0] != '/' && std::strchr(path, '/') != nullptr;
-    if (relative && !HostDirectoryOf(path, directory, sizeof directory)) {
-        errno = ENAMETOOLONG;
-        return false;
-    }
+    if (relative && !DirectoryOf(path, directory)) return false;
     const int written = relative ? std::snprintf(path, size, "%s/%s", directory, target)
                                  : std::snprintf(path, size, "%s", target);
     if (written < 0 || static_cast<std::size_t>(written) >= size) {
