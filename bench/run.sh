@@ -65,10 +65,19 @@ for dir in countl glibc baseline floor shell textio plain variant; do
   mkdir -p "$scratch/$dir"
   printf '41\r\n' >"$scratch/$dir/countl.cfg"
 done
-countl=$build/countl
-countl_glibc=$glibc_build/countl
-baseline=$build/countl-baseline
-floor=$build/countl-floor
+# The programs as an install leaves them: copied, side by side. A file the
+# linker wrote piece by piece sits in the page cache in small pieces, and
+# mapping it at every start costs a run several microseconds more than a
+# file written in one go, as cmake --install and dpkg write it.
+programs=$scratch/bin
+mkdir -p "$programs"
+install -m 755 "$build/countl" "$programs/countl"
+install -m 755 "$glibc_build/countl" "$programs/countl-glibc"
+install -m 755 "$build/countl-baseline" "$build/countl-floor" "$programs/"
+countl=$programs/countl
+countl_glibc=$programs/countl-glibc
+baseline=$programs/countl-baseline
+floor=$programs/countl-floor
 shell_peer=$root/bench/countl.sh
 
 # Each round starts every program once, in an order of its own; the same rounds again with
