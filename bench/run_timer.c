@@ -49,8 +49,9 @@ static double now_us(void)
     return (double)t.tv_sec * 1e6 + (double)t.tv_nsec / 1e3;
 }
 
-/* The order of one round: a permutation of 0..count-1 from a generator
- * with a fixed seed, so that the same invocation shuffles alike each time. */
+/* The order of one round: a permutation of 0..count-1. The generator
+ * always starts from the same state, so two timings of the same programs
+ * take them in the same orders. */
 static void shuffle(int* order, int count)
 {
     static unsigned long long state = 0x9E3779B97F4A7C15ull;

@@ -102,7 +102,9 @@ struct HostOpenedName {
     // The small fields first: an open that creates nothing touches only
     // the page they share with the start of Path.
     char Path[4096];
-    char Staging[4096]; // a created file's own name until it takes Path; empty when it has none (set only when Created)
+    // A created file's own name until it takes Path; empty when it has
+    // none. Set only when Created.
+    char Staging[4096];
 };
 HostOr<> HostOpenName(int flags, bool create, int lock, HostOpenedName& opened);
 

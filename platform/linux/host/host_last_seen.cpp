@@ -26,11 +26,12 @@ bool AnySeen = false;
 
 bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
 
-// The file's first bytes as they were seen, read through the store's own
-// handle (opened to read as well for this, host_open.cpp): file systems
-// keep times no finer than a few milliseconds (FAT: two seconds), so two
-// stores close together may leave the same ones. A file this user may
-// only write tells nothing against what was seen.
+// Whether the file's first bytes are as they were seen. The times alone do
+// not tell: file systems keep them no finer than a few milliseconds (FAT:
+// two seconds), so two stores close together may leave the same ones. The
+// bytes are read through the store's own handle, opened to read as well for
+// this (host_open.cpp); a file this user may only write tells nothing
+// against what was seen.
 bool BytesAsSeen(int fd, const HostSeenFile& seen)
 {
     if (seen.ByteCount == 0) return true;

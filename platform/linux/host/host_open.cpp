@@ -195,7 +195,8 @@ HostOr<int> OpenHandle(const char* name, std::uint32_t flags)
     // back through its own handle (host_last_seen.cpp), so a write-only one
     // opens to read as well where the file allows it; the handle still
     // refuses the caller's reads.
-    const bool readBack = request.Access == O_WRONLY && request.Lock != 0 && earlier.AnySeen && earlier.Seen.ByteCount != 0;
+    const bool readBack =
+        request.Access == O_WRONLY && request.Lock != 0 && earlier.AnySeen && earlier.Seen.ByteCount != 0;
     HostOr<> found = HostOpenName(OpenFlags(readBack ? O_RDWR : request.Access), request.Create, request.Lock, opened);
     if (found.Failed() && readBack && found.Error == PlatformError::AccessDenied) {
         // A file this user may only write: opened as asked, by the name as given.

@@ -448,11 +448,12 @@ TEST(HostOpen, AStoreReadsTheFileSeenBackThroughItsOwnHandleOnly)
     char bytes[8] = {};
     const Registers reading = Open(dir / "file", Read);
     ASSERT_NE(reading.Eax, EmxFailure);
-    EXPECT_EQ(Call(SystemFunction::ReadHandle, reading.Eax, sizeof bytes, reinterpret_cast<std::uintptr_t>(bytes)).Eax, 4u);
+    const auto into = reinterpret_cast<std::uintptr_t>(bytes);
+    EXPECT_EQ(Call(SystemFunction::ReadHandle, reading.Eax, sizeof bytes, into).Eax, 4u);
     Close(reading.Eax);
     const Registers store = Open(dir / "file", Write);
     ASSERT_NE(store.Eax, EmxFailure) << "the file is as it was seen";
-    const Registers read = Call(SystemFunction::ReadHandle, store.Eax, sizeof bytes, reinterpret_cast<std::uintptr_t>(bytes));
+    const Registers read = Call(SystemFunction::ReadHandle, store.Eax, sizeof bytes, into);
     EXPECT_TRUE(read.Carry);
     EXPECT_EQ(LowWord(read.Eax), 6u) << "a write-only handle reads nothing";
     char text[] = "42\r\n";
@@ -482,7 +483,8 @@ TEST(HostOpen, AStoreReadsTheFileSeenBackThroughItsOwnHandleOnly)
             if (opened.Eax == EmxFailure) _exit(92);
             char line[4] = {};
             std::memcpy(line, count, 3);
-            if (Call(SystemFunction::WriteHandle, opened.Eax, 3, reinterpret_cast<std::uintptr_t>(line)).Eax != 3) _exit(93);
+            const auto from = reinterpret_cast<std::uintptr_t>(line);
+            if (Call(SystemFunction::WriteHandle, opened.Eax, 3, from).Eax != 3) _exit(93);
             Close(opened.Eax);
         }
     };
