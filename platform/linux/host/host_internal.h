@@ -4,7 +4,7 @@
 #pragma once
 
 #include "platform/linux/host/host_result.h"
-#include "platform/linux/personality.h"
+#include "platform/linux/host_mode.h"
 #include "platform/platform.h"
 
 #include <sys/stat.h>

@@ -20,7 +20,7 @@ struct ScreenCell {
 
 // The screen the BIOS can describe: rows and columns are bytes in its
 // registers and its data area, so neither count goes beyond 256 in the DOS
-// and DPMI personalities.
+// and DPMI modes.
 constexpr std::uint16_t BiosRowsMax = 256;
 constexpr std::uint16_t BiosColumnsMax = 256;
 // Its narrowest text mode has 40 columns.

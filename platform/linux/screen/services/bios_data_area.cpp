@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The lowest 4 KB of memory as the DOS and DPMI personalities see it: the
+// The lowest 4 KB of memory as the DOS and DPMI modes see it: the
 // BIOS data area with the screen's shape and the timer tick count. The
 // count is advanced by a timer signal about 18.2 times a second, as the
 // PC's timer interrupt does, from the first mapping to the end of the run.

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The BIOS video (interrupt 10h) and keyboard (interrupt 16h) services of
-// the DOS and DPMI personalities, on the same screen as the OS/2 services.
+// the DOS and DPMI modes, on the same screen as the OS/2 services.
 #include "platform/linux/screen/services/screen_services.h"
 
 #include "platform/linux/screen/screen_device.h"

@@ -8,7 +8,7 @@
 struct ScreenDevice;
 
 // The device as every service opens it: the terminal, or else the
-// in-memory screen, as large as the services of this build's personality
+// in-memory screen, as large as the services of this build's mode
 // can describe (services_screen.cpp).
 ScreenDevice& OpenServicesScreen();
 

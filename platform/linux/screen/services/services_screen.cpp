@@ -3,7 +3,7 @@
 // screen when there is none, sized by what this build's services count in.
 #include "platform/linux/screen/services/screen_services.h"
 
-#include "platform/linux/personality.h"
+#include "platform/linux/host_mode.h"
 #include "platform/linux/screen/screen_device.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "tests/dos/dosbox_session.h"
+#include "tests/platform/realmode/dosbox_session.h"
 #include "tests/support/test_support.h"
 
 #include <cstdlib>

@@ -2,7 +2,7 @@
 // The system-call entry on DOS: the DOS functions pass through to
 // interrupt 21h; the extender's functions are answered here, in the
 // results the runtime's callers rely on.
-#include "platform/dos/dos_platform.h"
+#include "platform/realmode/dos_platform.h"
 
 namespace {
 

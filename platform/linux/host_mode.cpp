@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
-// The personality of this build, fixed when it is built: which system the
+// The platform mode of this build, fixed when it is built: which system the
 // emx runtime reports through SystemFunction::EmxFlags.
-#include "platform/linux/personality.h"
+#include "platform/linux/host_mode.h"
 
-#if defined(COUNTL_PERSONALITY_DOS)
+#if defined(COUNTL_HOST_MODE_DOS)
 const std::uint16_t HostEmxFlags = 0;
-#elif defined(COUNTL_PERSONALITY_DPMI)
+#elif defined(COUNTL_HOST_MODE_DPMI)
 const std::uint16_t HostEmxFlags = EmxFlagDpmi;
 #else
 const std::uint16_t HostEmxFlags = EmxFlagOs2;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "tests/dos/screen_grid.h"
+#include "tests/platform/realmode/screen_grid.h"
 
 #include <cstdio>
 #include <sstream>

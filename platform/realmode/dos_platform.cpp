@@ -2,7 +2,7 @@
 // The DOS platform's table of entry points. The OS/2 services do not exist
 // under DOS: the Dos personality never calls them, and each answers
 // "invalid function" should anything try.
-#include "platform/dos/dos_platform.h"
+#include "platform/realmode/dos_platform.h"
 
 namespace {
 

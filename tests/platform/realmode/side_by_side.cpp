@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "tests/dos/side_by_side.h"
+#include "tests/platform/realmode/side_by_side.h"
 #include "tests/support/run_error_report.h"
 #include "tests/support/test_support.h"
 

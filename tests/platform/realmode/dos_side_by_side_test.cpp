@@ -3,8 +3,8 @@
 // same table of counter files, the same attribute filter on a FAT disk,
 // the same screens. Each table is one DOSBox launch. Where DOSBox's DOS is
 // known to be weak, the row names the difference instead of failing.
-#include "tests/dos/dosbox_session.h"
-#include "tests/dos/side_by_side.h"
+#include "tests/platform/realmode/dosbox_session.h"
+#include "tests/platform/realmode/side_by_side.h"
 #include "tests/support/run_error_report.h"
 #include "tests/support/search_files.h"
 #include "tests/support/test_support.h"
@@ -120,7 +120,7 @@ TEST_F(DosSideBySide, AReportResolvesToTheCheckInTheCounter)
     EXPECT_EQ(testsupport::FunctionOf(ElfImage(), report.Location), "MainProgram");
     ASSERT_EQ(report.Dump.size(), 1u);
     EXPECT_EQ(testsupport::SourceLineOf(ElfImage(), report.Dump[0]),
-              testsupport::MarkedLine("platform/dos/dos_startup.S", "calll   MainProgram"));
+              testsupport::MarkedLine("platform/realmode/dos_startup.S", "calll   MainProgram"));
     std::cout << "report:\n" << ReadFile(c + "/OUT.TXT") << "addr2line: "
               << testsupport::CommandOutput("addr2line -f -e '" + ElfImage() + "' " + report.Location + " " +
                                             report.Dump[0]);

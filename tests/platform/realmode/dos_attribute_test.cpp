@@ -2,8 +2,8 @@
 // The search's attribute filter on a FAT disk under DOSBox (a floppy image
 // made with dosfstools and filled with mtools), side by side with
 // countl-dos on Linux, where the same attributes live in user.DOSATTRIB.
-#include "tests/dos/dosbox_session.h"
-#include "tests/dos/side_by_side.h"
+#include "tests/platform/realmode/dosbox_session.h"
+#include "tests/platform/realmode/side_by_side.h"
 #include "tests/support/search_files.h"
 #include "tests/support/test_support.h"
 

@@ -3,9 +3,9 @@
 // screen and dumps it afterwards) and on a terminal with countl-dos (tmux):
 // the same text, attributes and cursor on a cleared screen, on the bottom
 // row, which scrolls, and with a wrap at the right edge.
-#include "tests/dos/dosbox_session.h"
-#include "tests/dos/screen_grid.h"
-#include "tests/dos/side_by_side.h"
+#include "tests/platform/realmode/dosbox_session.h"
+#include "tests/platform/realmode/screen_grid.h"
+#include "tests/platform/realmode/side_by_side.h"
 #include "tests/support/test_support.h"
 #include "tests/support/tmux_session.h"
 

@@ -2,7 +2,7 @@
 // The program's memory on DOS: one segment, the image at its start, then the
 // uninitialised data, the data area (the heap) and at the top the stack.
 // The data area may grow only as far as the stack's reserve.
-#include "platform/dos/dos_platform.h"
+#include "platform/realmode/dos_platform.h"
 
 // Bounds the linker script defines, and the stack pointer the stub found.
 extern "C" std::uint8_t _start[];
