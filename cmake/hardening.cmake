@@ -1,24 +1,21 @@
 # SPDX-License-Identifier: MIT
-# The hardening that Debian's dpkg-buildflags gives with hardening=+all:
-# the stack protector, checked string and memory functions and format
-# checks for the system's own code (countl_system_flags), and for every
-# link a read-only relocation table bound at start (-z relro -z now).
-# Position independence is already the rule.
-# Checked functions need the GNU C Library (COUNTL_C_LIBRARY, chosen in
-# cmake/musl.cmake) and an optimising build. The sanitizer build brings
-# checks of its own.
-if(COUNTL_SANITIZE)
-  return()
+# The hardening that Debian's dpkg-buildflags gives with hardening=+all, for
+# the variants that declare themselves HARDENED (cmake/variants.cmake): the
+# stack protector and, on the GNU C Library in an optimising build, checked
+# string and memory functions (COUNTL_HARDENING_<C library>); for their
+# programs a read-only relocation table bound at start
+# (COUNTL_HARDENED_LINK_OPTIONS). Position independence is the variant's.
+# A variant without a C library or a loader (COUNTL.COM) has nothing to
+# check the stack or the functions with and no relocations to protect. The
+# sanitizer build brings checks of its own. Format checks hold everywhere.
+target_compile_options(countl_system_flags INTERFACE -Wformat -Werror=format-security)
+set(COUNTL_HARDENING_glibc)
+set(COUNTL_HARDENING_musl)
+set(COUNTL_HARDENED_LINK_OPTIONS)
+if(NOT COUNTL_SANITIZE)
+  set(countl_checked "$<NOT:$<CONFIG:Debug>>")
+  set(COUNTL_HARDENING_glibc -fstack-protector-strong "$<${countl_checked}:-U_FORTIFY_SOURCE>"
+    "$<${countl_checked}:-D_FORTIFY_SOURCE=2>")
+  set(COUNTL_HARDENING_musl -fstack-protector-strong)
+  set(COUNTL_HARDENED_LINK_OPTIONS LINKER:-z,relro LINKER:-z,now)
 endif()
-# A program of an implementation for a machine of its own (COUNTL.COM) has
-# no C library to check the stack or the functions with, and no loader to
-# protect relocations: its targets carry COUNTL_OWN_MACHINE and get none of it.
-set(countl_hosted "$<NOT:$<BOOL:$<TARGET_PROPERTY:COUNTL_OWN_MACHINE>>>")
-target_compile_options(countl_system_flags INTERFACE
-  "$<${countl_hosted}:-fstack-protector-strong>" -Wformat -Werror=format-security)
-if(COUNTL_C_LIBRARY STREQUAL glibc)
-  set(countl_checked "$<AND:${countl_hosted},$<NOT:$<CONFIG:Debug>>>")
-  target_compile_options(countl_system_flags INTERFACE
-    "$<${countl_checked}:-U_FORTIFY_SOURCE>" "$<${countl_checked}:-D_FORTIFY_SOURCE=2>")
-endif()
-add_link_options("$<${countl_hosted}:LINKER:-z,relro>" "$<${countl_hosted}:LINKER:-z,now>")

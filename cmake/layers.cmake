@@ -9,13 +9,6 @@
 # suite's test countl_layer_rule reads every file git tracks there.
 include(${CMAKE_CURRENT_LIST_DIR}/layer_rule.cmake)
 
-# The layer named by each folder, as a target to link.
-set(COUNTL_LAYER_TARGET_platform countl_platform)
-set(COUNTL_LAYER_TARGET_textio countl_textio)
-set(COUNTL_LAYER_TARGET_lifetime countl_lifetime)
-set(COUNTL_LAYER_TARGET_console countl_console)
-set(COUNTL_LAYER_TARGET_lookup countl_lookup)
-
 # countl_check_files(ROOT dir FILES files...): stops the configuration at
 # the includes of the files (relative to dir) that break the rule; each file
 # becomes a dependency of the configuration.
@@ -47,14 +40,47 @@ endfunction()
 add_test(NAME countl_layer_rule
   COMMAND ${CMAKE_COMMAND} -DCOUNTL_SOURCE_DIR=${PROJECT_SOURCE_DIR} -P ${CMAKE_CURRENT_LIST_DIR}/check_layers.cmake)
 
-# countl_add_layer(FOLDER folder SOURCES files...): the folder's static
-# library, linked with the layers the rule lets it use.
+# countl_variant_library(name VARIANT variant [TYPE type] SOURCES files...):
+# the library <name>_<variant> of the system's code, made in the current
+# directory (whose source properties, definitions and options it keeps)
+# with the variant's flags and position independence; TYPE is the
+# variant's own library type unless told. The one rule that compiles a
+# source of the system for a variant.
+function(countl_variant_library name)
+  cmake_parse_arguments(arg "" "VARIANT;TYPE" "SOURCES" ${ARGN})
+  if(NOT arg_TYPE)
+    countl_variant(${arg_VARIANT} LIBRARY_TYPE arg_TYPE)
+  endif()
+  countl_variant(${arg_VARIANT} PIC pic)
+  set(target ${name}_${arg_VARIANT})
+  add_library(${target} ${arg_TYPE} ${arg_SOURCES})
+  set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ${pic} COUNTL_VARIANT ${arg_VARIANT})
+  target_link_libraries(${target} PRIVATE countl_system_flags countl_variant_${arg_VARIANT} PUBLIC countl_platform)
+endfunction()
+
+# The runtime's layers in the order a program links them, each before the
+# layers it uses.
+set(COUNTL_RUNTIME_LAYERS console lookup lifetime textio)
+
+# countl_add_layer(FOLDER folder [NAME name] SOURCES files...): the folder's
+# library countl_<name>_<variant> (name: the folder's unless told) for every
+# variant this tree builds, linked with the same variant's libraries of the
+# layers the rule lets the folder use.
 function(countl_add_layer)
-  cmake_parse_arguments(arg "" "FOLDER" "SOURCES" ${ARGN})
-  set(target ${COUNTL_LAYER_TARGET_${arg_FOLDER}})
-  add_library(${target} STATIC ${arg_SOURCES})
-  target_link_libraries(${target} PRIVATE countl_system_flags PUBLIC countl_headers)
-  foreach(layer IN LISTS COUNTL_LAYER_MAY_USE_${arg_FOLDER})
-    target_link_libraries(${target} PUBLIC ${COUNTL_LAYER_TARGET_${layer}})
+  cmake_parse_arguments(arg "" "FOLDER;NAME;TYPE" "SOURCES" ${ARGN})
+  if(NOT arg_NAME)
+    set(arg_NAME ${arg_FOLDER})
+  endif()
+  set(type)
+  if(arg_TYPE)
+    set(type TYPE ${arg_TYPE})
+  endif()
+  foreach(variant IN LISTS COUNTL_BUILT_VARIANTS)
+    countl_variant_library(countl_${arg_NAME} VARIANT ${variant} ${type} SOURCES ${arg_SOURCES})
+    foreach(layer IN LISTS COUNTL_LAYER_MAY_USE_${arg_FOLDER})
+      if(NOT layer STREQUAL "platform")
+        target_link_libraries(countl_${arg_NAME}_${variant} PUBLIC countl_${layer}_${variant})
+      endif()
+    endforeach()
   endforeach()
 endfunction()

@@ -3,9 +3,9 @@
 // emx runtime reports through SystemFunction::EmxFlags.
 #include "platform/linux/host_mode.h"
 
-#if defined(COUNTL_HOST_MODE_DOS)
+#if defined(COUNTL_LINUX_MODE_DOS)
 const std::uint16_t HostEmxFlags = 0;
-#elif defined(COUNTL_HOST_MODE_DPMI)
+#elif defined(COUNTL_LINUX_MODE_DPMI)
 const std::uint16_t HostEmxFlags = EmxFlagDpmi;
 #else
 const std::uint16_t HostEmxFlags = EmxFlagOs2;
