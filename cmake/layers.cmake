@@ -45,7 +45,8 @@ add_test(NAME countl_layer_rule
 # directory (whose source properties, definitions and options it keeps)
 # with the variant's flags and position independence; TYPE is the
 # variant's own library type unless told. The one rule that compiles a
-# source of the system for a variant.
+# source of the system for a variant. Only what a program, test or other
+# target of the build links is built.
 function(countl_variant_library name)
   cmake_parse_arguments(arg "" "VARIANT;TYPE" "SOURCES" ${ARGN})
   if(NOT arg_TYPE)
@@ -53,7 +54,7 @@ function(countl_variant_library name)
   endif()
   countl_variant(${arg_VARIANT} PIC pic)
   set(target ${name}_${arg_VARIANT})
-  add_library(${target} ${arg_TYPE} ${arg_SOURCES})
+  add_library(${target} ${arg_TYPE} EXCLUDE_FROM_ALL ${arg_SOURCES})
   set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ${pic} COUNTL_VARIANT ${arg_VARIANT})
   target_link_libraries(${target} PRIVATE countl_system_flags countl_variant_${arg_VARIANT} PUBLIC countl_platform)
 endfunction()

@@ -13,9 +13,10 @@
 #   realmode  DOS on a 386 in 16-bit real mode, one 64 KB segment, no C
 #             library: COUNTL.COM
 #   clang     hosted on glibc, compiled by clang: a variant with a compiler
-#             of its own, built in a sub-build from these same declarations
-#             with the toolchain file cmake/toolchains/clang.cmake; its layers,
-#             test double and unit tests prove that such a variant works
+#             of its own, declared by its toolchain file
+#             (cmake/toolchains/clang.cmake) and built in a sub-build from
+#             these same declarations; its layers, test double and unit tests
+#             prove that such a variant works
 #
 # What a variant is (countl_declare_variant, read back by countl_variant):
 #   TOOLCHAIN        a toolchain file: a compiler other than this tree's, so
@@ -119,28 +120,17 @@ else()
     IMPLEMENTATIONS realmode)
 endif()
 
-# -- clang ------------------------------------------------------------------
-option(COUNTL_VARIANT_CLANG "Build the layers and their unit tests with clang too, where it is installed" ON)
-find_program(COUNTL_CLANGXX clang++)
-set(clang_why_not "")
-if(NOT COUNTL_VARIANT_CLANG)
-  set(clang_why_not "not asked for (COUNTL_VARIANT_CLANG=OFF)")
-elseif(NOT COUNTL_CLANGXX)
-  set(clang_why_not "clang++ not found (Debian package clang)")
-elseif(COUNTL_SANITIZE OR COUNTL_FUZZERS)
-  set(clang_why_not "the sanitizer and fuzzer builds check their own compiler's build only")
-elseif(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND NOT COUNTL_SUB_BUILD)
-  set(clang_why_not "this tree's own compiler is clang")
-endif()
-if(clang_why_not)
-  countl_declare_variant(clang DESCRIPTION "hosted, glibc, clang" WHY_NOT "${clang_why_not}")
-else()
-  countl_declare_variant(clang AVAILABLE DESCRIPTION "hosted, glibc, clang"
-    TOOLCHAIN ${CMAKE_CURRENT_LIST_DIR}/toolchains/clang.cmake
-    PIC ON HARDENED ON C_LIBRARY glibc LIBRARY_TYPE STATIC CHECK_SYMBOLS OFF
-    COMPILE_OPTIONS ${COUNTL_HARDENING_glibc} LINK_OPTIONS ${COUNTL_HARDENED_LINK_OPTIONS}
-    IMPLEMENTATIONS linux testing)
-endif()
+# -- variants with a compiler of their own ---------------------------------
+# Each is a toolchain file in cmake/toolchains/ that declares its variant
+# when read here, and sets the variant's compilers when a sub-build is
+# configured with it.
+set(COUNTL_DECLARING_VARIANTS ON)
+file(GLOB countl_toolchains ${CMAKE_CURRENT_LIST_DIR}/toolchains/*.cmake)
+list(SORT countl_toolchains)
+foreach(toolchain IN LISTS countl_toolchains)
+  include(${toolchain})
+endforeach()
+unset(COUNTL_DECLARING_VARIANTS)
 
 # The variants the rest of the build names, in one place: the shipped
 # programs' and the one tests, benchmarks and fuzzers link.
