@@ -34,30 +34,68 @@ if [ -z "${COUNTL_QUICK:-}" ]; then
   fi
 fi
 
-# The skipped tests of one build directory, one line each with the reason
-# the test gave: GoogleTest's "Skipped" message or a script's "SKIP:" line,
-# from the full output that ctest keeps.
-skip_reasons() {
+# The skipped tests of one build directory, "NAME<tab>REASON" each: every
+# test that ctest's summary lists as skipped, with the reason its output in
+# ctest's full log gives, a script's "SKIP: " line or the line after
+# GoogleTest's "Skipped", else "no reason given".
+skipped_tests() {
+  local full="$1/Testing/Temporary/LastTest.log"
+  [ -f "$full" ] || full=/dev/null
   awk '
-    / Test: / && !name { sub(/^[0-9]+\/[0-9]+ Test: /, ""); sub(/  # GetParam\(\).*/, ""); name = $0; reason = ""; next }
-    taking { reason = $0; taking = 0; next }
+    FNR == NR {
+      if ($0 ~ /^[[:space:]]*[0-9]+ - .* \(Skipped\)$/) {
+        name = $0; sub(/^[[:space:]]*[0-9]+ - /, "", name); sub(/ \(Skipped\)$/, "", name)
+        order[++count] = name; skipped[name] = 1
+      }
+      next
+    }
+    !output && /^[0-9]+\/[0-9]+ Test: / { name = $0; sub(/^[0-9]+\/[0-9]+ Test: /, "", name); next }
+    !output && /^Output:$/ { output = 1; taking = 0; getline; next }
+    output && /^<end of output>$/ { output = 0; next }
+    !output || !(name in skipped) || (name in reason) { next }
+    taking { taking = 0; if ($0 != "" && $0 !~ /^\[  SKIPPED \]/) reason[name] = $0; next }
     /: Skipped$/ { taking = 1; next }
-    /^SKIP: / && reason == "" { reason = substr($0, 7) }
-    /^<end of output>$/ { if (reason != "") print "  skipped: " name ": " reason; name = "" }
-  ' "$1/Testing/Temporary/LastTest.log"
+    /^SKIP: / { reason[name] = substr($0, 7) }
+    END {
+      for (i = 1; i <= count; i++) {
+        r = (order[i] in reason) ? reason[order[i]] : "no reason given"
+        gsub(/\t/, " ", r)
+        print order[i] "\t" r
+      }
+    }
+  ' "$1/ctest-summary.log" "$full"
 }
 
 # Every stage above stops the script on a failure, so reaching here means
 # every test of every stage passed.
 passed=0
 skipped=0
-reasons=
 for log in "${logs[@]}"; do
   count=$(grep -oE 'tests failed out of [0-9]+' "$log" | grep -oE '[0-9]+$' || echo 0)
   skips=$(grep -cE '^[[:space:]]*[0-9]+ - .*\(Skipped\)$' "$log" || true)
   passed=$((passed + count - skips))
   skipped=$((skipped + skips))
-  [ "$skips" -eq 0 ] || reasons+=$(skip_reasons "$(dirname "$log")")$'\n'
 done
+
+# One line a skipped test, with the builds it skipped in (normal is
+# build-tests/, sanitizer build-tests-sanitize/): "skipped in normal,
+# sanitizer: NAME: REASON". A test whose builds gave different reasons
+# gives each after its build: "...: NAME: normal: REASON; sanitizer: REASON".
+for log in "${logs[@]}"; do
+  dir=$(dirname "$log")
+  case $dir in
+    build-tests-sanitize) build=sanitizer ;;
+    build-tests) build=normal ;;
+    *) build=$dir ;;
+  esac
+  skipped_tests "$dir" | sed "s/^/$build\t/"
+done | awk -F '\t' '
+  !($2 in builds) { order[++count] = $2; builds[$2] = $1; reason[$2] = $3; each[$2] = $1 ": " $3; next }
+  { builds[$2] = builds[$2] ", " $1; each[$2] = each[$2] "; " $1 ": " $3; if ($3 != reason[$2]) differ[$2] = 1 }
+  END {
+    for (i = 1; i <= count; i++) {
+      name = order[i]; shown = name; sub(/  # GetParam\(\).*/, "", shown)
+      print "  skipped in " builds[name] ": " shown ": " ((name in differ) ? each[name] : reason[name])
+    }
+  }'
 echo "tests: $passed passed, 0 failed, $skipped skipped"
-printf '%s' "$reasons"

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # The release: the install rules, the manual page, the Debian packages, the
-# debug package, the reproducibility of the packages and the licence line of
-# every source file, each checked with the
+# debug package, the run-time error report of the program in each build
+# type, the reproducibility of the packages and the licence line of every
+# source file, each checked with the
 # real tools (cmake --install, groff, mandoc, man, cpack, dpkg-deb, lintian,
-# addr2line) in a scratch directory that is removed afterwards.
+# addr2line) in a scratch directory that is removed afterwards (the Release
+# build of the report's check stays in the build tree, to be built again
+# incrementally).
 #
-#   release_tests.sh install|manpage|package|lintian|debug|reproducible|hardening|spdx
+#   release_tests.sh install|manpage|package|lintian|debug|error_report|reproducible|hardening|spdx
 #
 # Settings come from the environment (the test's CMakeLists.txt sets them):
 # COUNTL_BUILD_DIR, COUNTL_SOURCE_DIR, COUNTL_VERSION, CMAKE_COMMAND,
@@ -515,6 +518,91 @@ test_debug() {
   fi
 }
 
+# The frames of one program's report, resolved with addr2line: the program
+# is run in a directory where countl.cfg is a directory, which stops it with
+# run-time error 5 four frames deep, each frame an address line of the
+# report (the first is the heading's location). Every frame names its
+# function; with debugging information (Debug, RelWithDebInfo) every frame
+# also names its file and line; in every build type the last frame is the
+# start-up stub's main, at the stub's line that calls the main program,
+# whose lines every build type keeps. Prints what it found; returns 1, after
+# saying why, when a frame does not resolve so.
+check_report_frames() {
+  local label=$1 program=$2 debug_info=$3
+  local work
+  work=$(mktemp -d "$scratch/work.XXXXXX")
+  mkdir "$work/countl.cfg"
+  run_detached "$work" "$program"
+  if [ "$run_status" -eq 0 ] || ! grep -aq '^Runtime error ' "$scratch/run.out"; then
+    echo "$label: countl.cfg a directory: exit status $run_status and no report: $run_out"
+    return 1
+  fi
+  local -a locations lines
+  mapfile -t locations < <(grep -a -o '^  0x[0-9A-F]*' "$scratch/run.out" | tr -d ' ')
+  if [ "${#locations[@]}" -lt 2 ]; then
+    echo "$label: a report of ${#locations[@]} frames: $run_out"
+    return 1
+  fi
+  mapfile -t lines < <(addr2line -f -C -e "$program" "${locations[@]}")
+  if [ "${#lines[@]}" -ne $((2 * ${#locations[@]})) ]; then
+    echo "$label: addr2line gave"$'\n'"$(printf '%s\n' "${lines[@]}")"
+    return 1
+  fi
+  local i function where bad=0
+  echo "$label: $(head -1 "$scratch/run.out" | tr -d '\r')"
+  for i in "${!locations[@]}"; do
+    function=${lines[2 * i]}
+    where=${lines[2 * i + 1]% (discriminator*}
+    echo "  ${locations[i]} $function $where"
+    if [ "$function" = "??" ]; then
+      echo "    names no function"
+      bad=1
+    elif [ "$debug_info" = 1 ] && [[ ! $where =~ ^[^?].*:[0-9]+$ ]]; then
+      echo "    names no file and line, in a build with debugging information"
+      bad=1
+    fi
+  done
+  local stub
+  stub="platform/linux/startup_$(uname -m).S"
+  local last=$((${#locations[@]} - 1))
+  where=${lines[2 * last + 1]% (discriminator*}
+  if [ "${lines[2 * last]}" != main ] || [[ ! $where =~ ^(.*/)?$stub:([0-9]+)$ ]]; then
+    echo "  the last frame is not the start-up stub's main at a line of $stub"
+    return 1
+  fi
+  local source_line
+  source_line=$(sed -n "${BASH_REMATCH[2]}p" "$COUNTL_SOURCE_DIR/$stub")
+  if [[ $source_line != *call*MainProgram* ]]; then
+    echo "  the last frame is at line ${BASH_REMATCH[2]} of $stub, not the call of the main program: '$source_line'"
+    return 1
+  fi
+  [ "$bad" = 1 ] || echo "  every frame resolves as it should"
+  return "$bad"
+}
+
+# The shipped program's run-time error report resolves, the start-up stub's
+# line included, in this build's type and in a Release build of the same
+# sources (the programs only, in a build directory of the test's own).
+test_error_report() {
+  [ "$COUNTL_SANITIZE" = 0 ] || skip "the sanitizer build is never released; the normal build runs this check"
+  command -v addr2line >/dev/null || skip "addr2line is missing (binutils)"
+  need setsid
+  local failed=0
+  check_report_frames "${COUNTL_BUILD_TYPE:-no build type}" "$COUNTL_BUILD_DIR/countl" "$COUNTL_DEBUG_INFO" || failed=1
+
+  local cache="$COUNTL_BUILD_DIR/CMakeCache.txt"
+  setting() { sed -n "s/^$1:[A-Z]*=//p" "$cache"; }
+  local release="$COUNTL_BUILD_DIR/tests/release/error-report-release"
+  "$CMAKE_COMMAND" -S "$COUNTL_SOURCE_DIR" -B "$release" -G "$(setting CMAKE_GENERATOR)" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_C_COMPILER="$(setting CMAKE_C_COMPILER)" -DCMAKE_CXX_COMPILER="$(setting CMAKE_CXX_COMPILER)" \
+    -DCOUNTL_STATIC="$(setting COUNTL_STATIC)" -DCOUNTL_TESTS=OFF >"$scratch/configure.log" 2>&1 ||
+    fail "configuring the Release build failed:"$'\n'"$(cat "$scratch/configure.log")"
+  "$CMAKE_COMMAND" --build "$release" -j 4 >"$scratch/build.log" 2>&1 ||
+    fail "the Release build failed:"$'\n'"$(tail -30 "$scratch/build.log")"
+  check_report_frames Release "$release/countl" 0 || failed=1
+  [ "$failed" = 0 ] || fail "a report does not resolve as it should (above)"
+}
+
 # Two builds of the same sources, each in a fresh build directory of its
 # own, packaged with the same SOURCE_DATE_EPOCH: the same bytes.
 test_reproducible() {
@@ -665,8 +753,9 @@ case ${1:-} in
   package) test_package ;;
   lintian) test_lintian ;;
   debug) test_debug ;;
+  error_report) test_error_report ;;
   reproducible) test_reproducible ;;
   hardening) test_hardening ;;
   spdx) test_spdx ;;
-  *) fail "usage: $0 install|manpage|package|lintian|debug|reproducible|hardening|spdx" ;;
+  *) fail "usage: $0 install|manpage|package|lintian|debug|error_report|reproducible|hardening|spdx" ;;
 esac
