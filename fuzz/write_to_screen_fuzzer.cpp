@@ -114,6 +114,7 @@ constexpr ScreenCell Marker{0xFE, 0x5A};
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
+    InstallComposition(ProgramParts);
     Beneath = Platform;
     Watched = *Beneath;
     Watched.VioWrtCharStrAtt = WatchedWrite;
