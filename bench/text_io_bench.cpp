@@ -286,8 +286,10 @@ BENCHMARK(WriteLongLineToScreen)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    // The runtime as a program of its own would have it: registered with
-    // the platform, then the standard channels and the heap set up.
+    // The runtime as a program of its own would have it: its composition
+    // installed and registered with the platform, then the standard
+    // channels and the heap set up.
+    InstallComposition(ProgramParts);
     RegisterProgram(&ProgramLayout);
     InitialiseRuntime();
     // The console on the in-memory screen of the PC's 25 by 80, whether or

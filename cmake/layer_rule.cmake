@@ -5,7 +5,7 @@
 #
 # A layer includes its own headers, and of the layers beneath it the public
 # ones only: a header named *_internal.h belongs to its own folder. Of the
-# platform a layer sees the contract, platform/platform.h, and never an
+# platform a layer sees the contract, the headers at platform/'s root, and never an
 # implementation's headers. An implementation (a folder of platform/)
 # includes the headers at platform/'s root and its own folder's, never a
 # layer. Every include names its folder. The folders above the runtime
@@ -56,8 +56,8 @@ function(countl_include_fault)
     elseif(used STREQUAL folder)
       # Its own headers, internal ones too.
     elseif(used STREQUAL "platform")
-      if(NOT inside STREQUAL "platform.h")
-        set(fault "a layer sees only the platform's contract, platform/platform.h")
+      if(NOT inside MATCHES "^[^/]+\\.h$")
+        set(fault "a layer sees only the platform's contract, the headers at platform/'s root")
       endif()
     elseif(NOT used IN_LIST COUNTL_LAYER_MAY_USE_${folder})
       string(REPLACE ";" ", " allowed "${COUNTL_LAYER_MAY_USE_${folder}}")

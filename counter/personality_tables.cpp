@@ -2,8 +2,10 @@
 // Each personality, put together from the tables of the layers the program
 // is made of: the text channels, start-up, the console and the search. The
 // runtime chooses one of them at start-up (ChoosePersonality) and hands it
-// to InstallPersonality.
+// to InstallPersonality. With the module table they make the program's
+// composition, which the start-up stub hands to the runtime.
 #include "console/console.h"
+#include "counter/composition.h"
 #include "lifetime/startup_state.h"
 #include "lookup/search.h"
 #include "textio/text_channel.h"
@@ -40,8 +42,6 @@ constexpr PersonalityTables BiosPersonality(void (*calibrateDelay)())
     };
 }
 
-} // namespace
-
 constinit const PersonalityTables Os2Personality = {
     .Text = {.LastKeptHandle = 2, .RaiseHandleLimit = RaiseHandleLimitOs2},
     .Startup = {.PrepareRuntime = PrepareRuntimeOs2},
@@ -71,3 +71,13 @@ void InstallPersonality(const PersonalityTables& tables)
     ConsolePersonality = &tables.Console;
     SearchPersonality = &tables.Search;
 }
+
+} // namespace
+
+constinit const ProgramComposition ProgramParts = {
+    .Modules = &ModuleTable,
+    .Os2 = &Os2Personality,
+    .Dos = &DosPersonality,
+    .Dpmi = &DpmiPersonality,
+    .InstallPersonality = InstallPersonality,
+};

@@ -37,7 +37,9 @@ struct Watch {
 };
 
 Watch Seen;
+// The watched table, and the one it was made from, which carries the calls out.
 PlatformServices Watched;
+const PlatformServices* Beneath = nullptr;
 
 [[noreturn]] void Fail(const char* what, unsigned a, unsigned b, unsigned c, unsigned d)
 {
@@ -77,20 +79,20 @@ std::uint16_t WatchedWrite(const char* text, std::uint16_t length, std::uint16_t
                            const std::uint8_t* attribute, std::uint16_t vio)
 {
     CheckRun(row, column, length);
-    return HostPlatform.VioWrtCharStrAtt(text, length, row, column, attribute, vio);
+    return Beneath->VioWrtCharStrAtt(text, length, row, column, attribute, vio);
 }
 
 std::uint16_t WatchedScroll(std::uint16_t top, std::uint16_t left, std::uint16_t bottom, std::uint16_t right,
                             std::uint16_t lines, const std::uint8_t* cell, std::uint16_t vio)
 {
     CheckScroll(top, left, bottom, right, lines);
-    return HostPlatform.VioScrollUp(top, left, bottom, right, lines, cell, vio);
+    return Beneath->VioScrollUp(top, left, bottom, right, lines, cell, vio);
 }
 
 std::uint16_t WatchedPlace(std::uint16_t row, std::uint16_t column, std::uint16_t vio)
 {
     CheckCursor(row, column);
-    return HostPlatform.VioSetCurPos(row, column, vio);
+    return Beneath->VioSetCurPos(row, column, vio);
 }
 
 void WatchedVideo(Registers& r)
@@ -101,7 +103,7 @@ void WatchedVideo(Registers& r)
     case 0x13: CheckRun(HighByte(r.Edx), LowByte(r.Edx), LowWord(r.Ecx)); break;
     default: break;
     }
-    HostPlatform.VideoInterrupt(r);
+    Beneath->VideoInterrupt(r);
 }
 
 unsigned Fold(std::uint8_t value, unsigned low, unsigned high) { return low + value % (high - low + 1); }
@@ -112,7 +114,9 @@ constexpr ScreenCell Marker{0xFE, 0x5A};
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    Watched = HostPlatform;
+    InstallComposition(ProgramParts);
+    Beneath = Platform;
+    Watched = *Beneath;
     Watched.VioWrtCharStrAtt = WatchedWrite;
     Watched.VioScrollUp = WatchedScroll;
     Watched.VioSetCurPos = WatchedPlace;

@@ -64,13 +64,14 @@ void SetUpStandard(TextChannel& channel, ChannelMode mode, std::uint32_t handle)
 
 } // namespace
 
+// The personalities are the installed composition's.
 void ChoosePersonality(PlatformKind mode)
 {
     PlatformMode = mode;
     switch (mode) {
-    case PlatformKind::Os2: InstallPersonality(Os2Personality); return;
-    case PlatformKind::Dpmi: InstallPersonality(DpmiPersonality); return;
-    case PlatformKind::Dos: InstallPersonality(DosPersonality); return;
+    case PlatformKind::Os2: Composition->InstallPersonality(*Composition->Os2); return;
+    case PlatformKind::Dpmi: Composition->InstallPersonality(*Composition->Dpmi); return;
+    case PlatformKind::Dos: Composition->InstallPersonality(*Composition->Dos); return;
     }
 }
 

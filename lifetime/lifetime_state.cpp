@@ -14,4 +14,5 @@ char** ArgumentVector = nullptr;
 std::int32_t ArgumentCount = 0;
 std::uintptr_t StackBase = 0;
 const StartupOperations* StartupPersonality = nullptr;
+const ProgramComposition* Composition = nullptr;
 std::uint16_t DeviceDumpLimit = 8;

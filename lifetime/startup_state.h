@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/platform.h"
+#include "platform/start_up.h"
 #include "textio/personality.h"
 
 #include <cstdint>
@@ -19,21 +20,26 @@ struct ModuleTableRecord {
     ModuleEntry Entries[2];
 };
 
-// Supplied by each program built on the runtime: the modules it is made of,
-// in the order they start, and the main program, which the start-up stub
-// calls with a null frame link.
-extern ModuleTableRecord ModuleTable;
-extern "C" void MainProgram();
-
-// Supplied with the modules: one record per personality, holding the
-// tables of every layer the program is made of. Its shape is the
-// composition's own; the runtime only hands one of them to
-// InstallPersonality, which points each layer at its table.
+// What each program built on the runtime hands it at start-up: the modules
+// it is made of, in the order they start, and one record per personality,
+// holding the tables of every layer the program is made of. The records'
+// shape is the composition's own; the runtime only hands one of them to
+// the composition's InstallPersonality, which points each layer at its
+// table. The start-up stub passes the record on (platform/start_up.h), so
+// that no layer names what a program above it defines.
 struct PersonalityTables;
-extern const PersonalityTables Os2Personality;
-extern const PersonalityTables DosPersonality;
-extern const PersonalityTables DpmiPersonality;
-void InstallPersonality(const PersonalityTables& tables);
+struct ProgramComposition {
+    ModuleTableRecord* Modules;
+    const PersonalityTables* Os2;
+    const PersonalityTables* Dos;
+    const PersonalityTables* Dpmi;
+    void (*InstallPersonality)(const PersonalityTables& tables);
+};
+
+// The composition the runtime starts and chooses from; none until the
+// start-up registration, or a test or fuzzer, which has no stub, installs one.
+extern const ProgramComposition* Composition;
+void InstallComposition(const ProgramComposition& composition);
 
 // The memory layout registered with the platform at start-up.
 extern MemoryLayoutTable ProgramLayout;

@@ -5,8 +5,10 @@
 // these services alone and does not know what implements them.
 //
 // All services are reached through one table of entry points, `Platform`.
-// The host implementation fills it at build time; a test may point it at a
-// table of its own (see fake_platform.h) without touching the system's code.
+// The implementation a program links defines it, pointing at its own table;
+// a test may point it at a table of its own (see fake_platform.h) without
+// touching the system's code. The start-up stub's contract is beside this
+// header (start_up.h).
 #pragma once
 
 #include <cstddef>
@@ -272,10 +274,7 @@ struct PlatformServices {
     std::uintptr_t (*LoadBase)();
 };
 
-// The host implementation: POSIX files and the user's terminal.
-extern const PlatformServices HostPlatform;
-
-// The table in use; the host's unless a test installs another one.
+// The table in use; the implementation's unless a test installs another one.
 extern const PlatformServices* Platform;
 
 // The services under their own names, as the runtime calls them.

@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: MIT
-// The host's table of platform entry points.
+// The host's table of platform entry points, the one `Platform` starts at.
+// Nothing else names it: code that wraps it (the test double) takes it from
+// `Platform`.
 #include "platform/linux/host/host_internal.h"
 #include "platform/linux/screen/services/screen_services.h"
 
-const PlatformServices HostPlatform = {
+namespace {
+
+constinit const PlatformServices HostPlatform = {
     .RegisterProgram = HostRegisterProgram,
     .SystemCall = HostSystemCall,
     .VideoInterrupt = HostVideoInterrupt,
@@ -20,5 +24,7 @@ const PlatformServices HostPlatform = {
     .KbdCharIn = HostKbdCharIn,
     .LoadBase = HostLoadBase,
 };
+
+} // namespace
 
 const PlatformServices* Platform = &HostPlatform;

@@ -2,10 +2,11 @@
 # The start-up stub of the Linux implementation, x86-64: the process's entry,
 # called as main by the C library's start with the argument count, the
 # argument vector and the environment vector. It hands them to the host
-# first (which answers --help and --version from them), then to the runtime,
-# which registers the program and records the vectors; last it calls the
-# main program with a null frame link, so that the chain of frames ends
-# after the main program's own frame. The main program never returns.
+# first (which answers --help and --version from them), then keeps to the
+# stub's contract, platform/start_up.h: the vectors and the program's
+# composition to the runtime, the main program with a null frame link, the
+# exit should it return. The code is position independent: the composition
+# is addressed relative to RIP.
 
         .text
         .globl  main
@@ -21,6 +22,7 @@ main:
         movq    16(%rsp), %rdi
         movq    8(%rsp), %rsi
         movq    (%rsp), %rdx
+        leaq    ProgramParts(%rip), %rcx # and the program's composition
         call    StartUpRegister         # the same three, for the runtime
         xorl    %ebp, %ebp              # null frame link for the main program
         call    MainProgram; nop        # the return point stays on this line

@@ -4,8 +4,11 @@
 # of the memory it gave the program (at most the 64 KB segment).
 # It checks that the uninitialised data and a stack fit, clears that data,
 # copies the BIOS data area and hooks the timer tick that keeps the copy
-# current, registers the program and calls the main program with a null
-# frame link. The command line is not read.
+# current; then it keeps to the stub's contract, platform/start_up.h: the
+# program's composition to the runtime (with no vectors: the command line is
+# not read), the main program with a null frame link, the exit should it
+# return. Arguments go on the stack as 32-bit words, flat addresses, right
+# to left, as the 32-bit code the compiler makes for real mode takes them.
 
         .code16gcc
         .section .text.entry, "ax", @progbits
@@ -23,11 +26,12 @@ _start:
         rep stosb
         movl    %esp, StartStackPointer
         calll   InstallTimerTick
+        pushl   $ProgramParts           # the program's composition
         pushl   $0                      # environment
         pushl   $0                      # arguments
         pushl   $0                      # their count
         calll   StartUpRegister
-        addl    $12, %esp
+        addl    $16, %esp
         xorl    %ebp, %ebp              # null frame link for the main program
         calll   MainProgram; nop        # the return point stays on this line
         calll   StartUpExit             # reached only if the main program returned

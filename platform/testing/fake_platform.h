@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// A platform for tests: the host's services, with faults the host cannot
-// produce on demand. InstallFakePlatform points `Platform` at it; every
-// service not faulted goes to the host unchanged.
+// A platform for tests: the services of the table installed before it, with
+// faults that table cannot produce on demand. InstallFakePlatform puts it in
+// front of whatever `Platform` points at (the implementation's table, as a
+// rule); every service not faulted goes to that table unchanged.
 #pragma once
 
 #include "platform/platform.h"
@@ -23,11 +24,11 @@ struct FakePlatformFaults {
     // EmxFlags answers these flags instead of the build's.
     bool OverrideEmxFlags = false;
     std::uint16_t EmxFlags = 0;
-    // DosSetRelMaxFH answers this code and maximum instead of the host's.
+    // DosSetRelMaxFH answers this code and maximum without asking the table beneath.
     bool OverrideSetRelMaxFH = false;
     std::uint32_t SetRelMaxFHCode = 0;
     std::uint32_t SetRelMaxFHMaximum = 0;
-    // SetHandleCount fails with this number (0: the host answers).
+    // SetHandleCount fails with this number (0: the table beneath answers).
     std::uint16_t SetHandleCountError = 0;
     // The next this many opens (EmxOpen) fail with OpenError.
     int FailOpens = 0;
@@ -50,7 +51,8 @@ extern FakePlatformFaults FakeFaults;
 extern FakePlatformLog FakeLog;
 extern const PlatformServices FakePlatform;
 
-// Installs the fake with no faults and an empty log.
+// Installs the fake with no faults and an empty log, in front of the table
+// `Platform` points at; installed again, it stays in front of that same one.
 void InstallFakePlatform();
-// Puts the host's table back.
+// Puts the table the fake was installed in front of back.
 void RemoveFakePlatform();

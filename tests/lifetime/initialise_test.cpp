@@ -131,13 +131,15 @@ TEST_F(InitialiseRuntimeTest, StandardChannelsAreOpenOnTheirHandles)
 
 TEST_F(InitialiseRuntimeTest, ModulesAreInitialisedInOrderAndFinalisedBackwards)
 {
-    EXPECT_EQ(ModuleTable.Count, 2);
-    EXPECT_EQ(ModuleTable.Entries[0].Initialiser, InitialiseRuntime);
-    ModuleTable.InitialisedCount = 0;
+    ASSERT_EQ(Composition, &ProgramParts);
+    ModuleTableRecord& modules = *ProgramParts.Modules;
+    EXPECT_EQ(modules.Count, 2);
+    EXPECT_EQ(modules.Entries[0].Initialiser, InitialiseRuntime);
+    modules.InitialisedCount = 0;
     InitialiseModules();
-    EXPECT_EQ(ModuleTable.InitialisedCount, 2);
+    EXPECT_EQ(modules.InitialisedCount, 2);
     FinaliseModules();
-    EXPECT_EQ(ModuleTable.InitialisedCount, 0);
+    EXPECT_EQ(modules.InitialisedCount, 0);
 }
 
 TEST_F(InitialiseRuntimeTest, RefusedMemorySetUpLeavesAHeapThatStillWorks)

@@ -39,18 +39,20 @@ protected:
     testsupport::ScratchDirectory scratch;
     char savedDirectory[PATH_MAX] = {};
     PlatformKind savedMode = PlatformKind::Os2;
+    const PlatformServices* savedPlatform = nullptr;
 
     void SetUp() override
     {
         PrepareRuntimeOnce();
         savedMode = PlatformMode;
+        savedPlatform = Platform;
         ASSERT_NE(getcwd(savedDirectory, sizeof savedDirectory), nullptr);
         ASSERT_EQ(chdir(scratch.Path().c_str()), 0);
     }
     void TearDown() override
     {
         ChoosePersonality(savedMode);
-        Platform = &HostPlatform;
+        Platform = savedPlatform;
         ASSERT_EQ(chdir(savedDirectory), 0);
     }
 };
@@ -337,10 +339,11 @@ std::uint32_t DoubleDosFindFirst(const char* pattern, std::uint32_t* handle, std
 
 class StartSearchWithDouble : public StartSearchOs2 {
 protected:
-    PlatformServices services = HostPlatform;
+    PlatformServices services{};
     void SetUp() override
     {
         StartSearchOs2::SetUp();
+        services = *Platform;
         Seen = DoubleCall{};
         std::memset(AnswerEntry, 0, sizeof AnswerEntry);
         services.DosFindFirst = DoubleDosFindFirst;

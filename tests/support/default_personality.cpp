@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Tests call the runtime's operations without starting it first: they get
+// the program's composition, as the start-up stub would hand it over, and
 // the personality a runtime that has not asked the platform would assume,
 // the mode's own starting value (Dos). A test that starts the runtime, or
 // chooses another personality, replaces it.
@@ -7,6 +8,7 @@
 
 namespace {
 
-[[maybe_unused]] const bool DefaultChosen = (ChoosePersonality(PlatformKind::Dos), true);
+[[maybe_unused]] const bool DefaultChosen = (InstallComposition(ProgramParts), ChoosePersonality(PlatformKind::Dos),
+                                             true);
 
 } // namespace

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The host's find-first services on real files: DosFindFirst (level 1) and
-// function 4Eh of the system call.
+// function 4Eh of the system call, through the table the host installs (no
+// test here puts another in front of it).
 #include "platform/linux/host/find/host_find.h"
 #include "tests/support/search_files.h"
 #include "tests/support/test_support.h"
@@ -47,7 +48,7 @@ Outcome FindWithDosFindFirst(const std::string& pattern, std::uint32_t attribute
     std::uint32_t handle = 0xFFFFFFFF;
     std::uint32_t count = 1;
     Outcome outcome;
-    outcome.Error = HostPlatform.DosFindFirst(pattern.c_str(), &handle, attribute, area, sizeof area, &count, 1);
+    outcome.Error = Platform->DosFindFirst(pattern.c_str(), &handle, attribute, area, sizeof area, &count, 1);
     if (outcome.Error != 0) return outcome;
     EXPECT_EQ(count, 1u);
     EXPECT_NE(handle, 0xFFFFFFFFu);
@@ -71,7 +72,7 @@ Outcome FindWithFunction4E(const std::string& pattern, std::uint32_t attribute)
     registers.Ecx = attribute;
     registers.Edx = reinterpret_cast<std::uintptr_t>(pattern.c_str());
     registers.Esi = reinterpret_cast<std::uintptr_t>(area);
-    HostPlatform.SystemCall(registers);
+    Platform->SystemCall(registers);
     Outcome outcome;
     if (registers.Carry) {
         outcome.Error = LowWord(registers.Eax);
@@ -469,7 +470,7 @@ protected:
                        std::uint32_t level = 1)
     {
         count = 1;
-        return HostPlatform.DosFindFirst(pattern.c_str(), &handle, 0x20, area, size, &count, level);
+        return Platform->DosFindFirst(pattern.c_str(), &handle, 0x20, area, size, &count, level);
     }
 };
 
@@ -510,8 +511,8 @@ TEST_F(HostDosFindFirst, RefusedRequests)
     EXPECT_EQ(Call(path, handle, 284, 2), 124u);
     EXPECT_EQ(handle, 0xFFFFFFFFu);
     count = 0;
-    EXPECT_EQ(HostPlatform.DosFindFirst(path.c_str(), &handle, 0x20, area, 284, &count, 1), 87u);
-    EXPECT_EQ(HostPlatform.DosFindFirst(path.c_str(), &handle, 0x20, nullptr, 284, &count, 1), 87u);
+    EXPECT_EQ(Platform->DosFindFirst(path.c_str(), &handle, 0x20, area, 284, &count, 1), 87u);
+    EXPECT_EQ(Platform->DosFindFirst(path.c_str(), &handle, 0x20, nullptr, 284, &count, 1), 87u);
 
     // The entry needs the fixed part, the length byte and the name.
     EXPECT_EQ(Call(path, handle, 38), 111u);
