@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The host's table of platform entry points.
 #include "platform/linux/host/host_internal.h"
-#include "platform/linux/screen/services/screen_services.h"
+#include "platform/emulation/services/screen_services.h"
 
 const PlatformServices HostPlatform = {
     .RegisterProgram = HostRegisterProgram,
