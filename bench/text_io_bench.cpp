@@ -7,7 +7,7 @@
 #include "lifetime/heap.h"
 #include "lifetime/startup_state.h"
 #include "lifetime/stops.h"
-#include "platform/linux/screen/screen_device.h"
+#include "platform/emulation/screen/screen_device.h"
 #include "platform/platform.h"
 #include "textio/formatted_io.h"
 #include "textio/text_channel.h"

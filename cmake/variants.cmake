@@ -29,7 +29,8 @@
 #   LIBRARY_TYPE     STATIC: parts are archives and a program takes what it
 #                    needs; OBJECT: a program takes every object of a part
 #   CHECK_SYMBOLS    ON: a program may need nothing of libstdc++ or libgcc_s
-#   IMPLEMENTATIONS  the parts of platform/ that run on it
+#   IMPLEMENTATIONS  the parts of platform/ that run on it: implementations,
+#                    the emulation they share, the test double
 # A variant this machine cannot build says why at configure time, and is
 # left out: its parts and programs are not made.
 
@@ -94,7 +95,7 @@ else()
   countl_declare_variant(glibc AVAILABLE DESCRIPTION "hosted, glibc, ${CMAKE_CXX_COMPILER_ID}"
     PIC ON HARDENED ON C_LIBRARY glibc LIBRARY_TYPE STATIC CHECK_SYMBOLS ON
     COMPILE_OPTIONS ${COUNTL_HARDENING_glibc} LINK_OPTIONS ${glibc_link} ${COUNTL_HARDENED_LINK_OPTIONS}
-    IMPLEMENTATIONS linux testing)
+    IMPLEMENTATIONS linux emulation testing)
 endif()
 
 # -- musl -------------------------------------------------------------------
@@ -106,7 +107,7 @@ else()
     PIC ON HARDENED ON C_LIBRARY musl LIBRARY_TYPE STATIC CHECK_SYMBOLS ON
     COMPILE_OPTIONS ${COUNTL_MUSL_COMPILE_OPTIONS} ${COUNTL_HARDENING_musl}
     LINK_OPTIONS ${COUNTL_MUSL_LINK_OPTIONS} ${COUNTL_HARDENED_LINK_OPTIONS}
-    IMPLEMENTATIONS linux)
+    IMPLEMENTATIONS linux emulation)
 endif()
 
 # -- realmode ---------------------------------------------------------------

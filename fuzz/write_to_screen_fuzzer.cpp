@@ -17,7 +17,7 @@
 #include "lifetime/startup_state.h"
 #include "lifetime/stops.h"
 #include "platform/platform.h"
-#include "platform/linux/screen/screen_device.h"
+#include "platform/emulation/screen/screen_device.h"
 
 #include <cstdio>
 #include <cstdlib>

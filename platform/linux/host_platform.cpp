@@ -3,7 +3,7 @@
 // Nothing else names it: code that wraps it (the test double) takes it from
 // `Platform`.
 #include "platform/linux/host/host_internal.h"
-#include "platform/linux/screen/services/screen_services.h"
+#include "platform/emulation/services/screen_services.h"
 
 namespace {
 

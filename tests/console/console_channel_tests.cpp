@@ -6,7 +6,7 @@
 #include "lifetime/heap.h"
 #include "lifetime/startup_state.h"
 #include "lifetime/stops.h"
-#include "platform/linux/screen/screen_device.h"
+#include "platform/emulation/screen/screen_device.h"
 #include "textio/text_channel.h"
 
 #include <gtest/gtest.h>

@@ -6,8 +6,8 @@
 #include "lifetime/heap.h"
 #include "lifetime/startup_state.h"
 #include "lifetime/stops.h"
-#include "platform/linux/screen/services/screen_services.h"
-#include "platform/linux/screen/screen_device.h"
+#include "platform/emulation/services/screen_services.h"
+#include "platform/emulation/screen/screen_device.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // then acts as, memory, the handle limit and the standard channels.
 #include "console/console_internal.h"
 #include "lookup/search.h"
-#include "platform/linux/screen/screen_device.h"
+#include "platform/emulation/screen/screen_device.h"
 #include "tests/support/runtime_fixture.h"
 
 #include <sys/resource.h>

@@ -2,7 +2,7 @@
 // The in-memory screen's rows as text, for tests that look at what was written.
 #pragma once
 
-#include "platform/linux/screen/screen_device.h"
+#include "platform/emulation/screen/screen_device.h"
 
 #include <string>
 

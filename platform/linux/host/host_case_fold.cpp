@@ -8,7 +8,7 @@
 // afterwards, so a large directory is read once per run, not once per
 // question, and not at all for a name in capitals. It is read again when
 // the spelling found has gone.
-#include "platform/linux/host_helpers.h"
+#include "platform/linux/posix_helpers.h"
 #include "platform/linux/host/host_internal.h"
 
 #include <climits>

@@ -8,7 +8,7 @@
 // Linked into programs only (not into the test executables, whose own
 // --help stays theirs). The start-up stub hands the arguments over through
 // HostStartProgram before the runtime registers the program.
-#include "platform/linux/host_helpers.h"
+#include "platform/linux/posix_helpers.h"
 #include "platform/linux/host/host_start.h"
 
 #include <cstring>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // POSIX failures in the platform's one numbering.
-#include "platform/linux/host_helpers.h"
+#include "platform/linux/posix_helpers.h"
 #include "platform/linux/host/host_internal.h"
 
 #include <cerrno>

@@ -11,7 +11,7 @@
 // it again: a run that is killed, or whose write is refused, loses what the
 // file held. So the open keeps the old bytes, the writes overwrite them from
 // the start, and only the close cuts off what is left of them.
-#include "platform/linux/host_helpers.h"
+#include "platform/linux/posix_helpers.h"
 #include "platform/linux/host/host_internal.h"
 #include "platform/linux/host/host_record_pool.h"
 

@@ -3,6 +3,8 @@
 // Nothing outside platform/ (and the platform's own tests) includes this.
 #pragma once
 
+#include "platform/emulation/dos_answers.h"
+#include "platform/emulation/find/find_services.h"
 #include "platform/linux/host/host_result.h"
 #include "platform/linux/host_mode.h"
 #include "platform/platform.h"
@@ -39,12 +41,10 @@ void HostSetDataEnd(Registers& registers);      // 7F01h, host_memory.cpp
 void HostGrowDataArea(Registers& registers);    // 7F00h, host_memory.cpp
 void HostExit(Registers& registers);            // 4Ch, host_system_call.cpp
 
-// Directory search: DosFindFirst (host_find_os2.cpp) and function 4Eh
-// (host_find.cpp).
-std::uint32_t HostDosFindFirst(const char* pattern, std::uint32_t* handle, std::uint32_t attribute,
-                               void* buffer, std::uint32_t bufferSize, std::uint32_t* count,
-                               std::uint32_t infoLevel);
-void HostFindFirst(Registers& registers); // 4Eh
+// The directory search, DosFindFirst and function 4Eh, is the emulation's
+// (platform/emulation/find/find_services.h, included above for the system
+// call and the entry table); this host supplies its search of the files
+// (host/find/).
 
 // DosSleep (host_sleep.cpp).
 std::uint32_t HostDosSleep(std::uint32_t milliseconds);
@@ -57,18 +57,6 @@ struct HostElsewhere {
     std::uintptr_t (*MapLowMemory)();
 };
 extern const HostElsewhere HostOtherParts;
-
-// A DOS-style failure: carry set, the number in AX.
-inline void FailWith(Registers& registers, std::uint16_t number)
-{
-    registers.Carry = true;
-    registers.Eax = number;
-}
-inline void Succeed(Registers& registers, std::uintptr_t eax)
-{
-    registers.Carry = false;
-    registers.Eax = eax;
-}
 
 // The data area (heap) of the program: an address range reserved once, of
 // which the part below the current end is usable.

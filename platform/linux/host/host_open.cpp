@@ -8,7 +8,7 @@
 // host_handle_record.cpp). An open that would write over what another run
 // stored since this run looked is refused (host_last_seen.cpp,
 // host_missing_name.cpp).
-#include "platform/linux/host_helpers.h"
+#include "platform/linux/posix_helpers.h"
 #include "platform/linux/host/host_internal.h"
 
 #include <cerrno>

@@ -10,7 +10,7 @@
 // cannot make unnamed files, under a name of its own) and locked, so no
 // other opener can see it before the lock is held; it gets the asked name
 // later.
-#include "platform/linux/host_helpers.h"
+#include "platform/linux/posix_helpers.h"
 #include "platform/linux/host/host_internal.h"
 
 #include <cerrno>

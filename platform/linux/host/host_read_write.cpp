@@ -2,7 +2,7 @@
 // Functions 3Fh read, 40h write, 3Eh close, 42h seek and 4400h device
 // information. A read or a seek first carries out a cut the handle owes its
 // file; the device query does not look at the file's bytes and leaves it.
-#include "platform/linux/host_helpers.h"
+#include "platform/linux/posix_helpers.h"
 #include "platform/linux/host/host_internal.h"
 
 #include <cerrno>

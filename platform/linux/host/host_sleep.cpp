@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // DosSleep on the host's clock.
-#include "platform/linux/host_helpers.h"
+#include "platform/linux/posix_helpers.h"
 #include "platform/linux/host/host_internal.h"
 
 #include <ctime>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The start-up registration and the process facts the runtime asks for.
-#include "platform/linux/host_helpers.h"
+#include "platform/linux/posix_helpers.h"
 #include "platform/linux/host/host_internal.h"
 #include "platform/linux/host/host_start.h"
 

@@ -4,7 +4,7 @@
 // the attribute filter. Only files and devices are found, and links only
 // where the open would follow them.
 #include "platform/linux/host/find/host_find.h"
-#include "platform/linux/host_helpers.h"
+#include "platform/linux/posix_helpers.h"
 
 #include <cerrno>
 #include <climits>
@@ -163,10 +163,8 @@ HostOr<> EmptyName(const char* directory)
     return HostError{S_ISDIR(status.st_mode) ? PlatformError::NoMoreFiles : PlatformError::PathNotFound};
 }
 
-} // namespace
-
-HostOr<> HostFindFirstMatch(const char* pattern, std::uint8_t mayHave, std::uint8_t mustHave,
-                                 HostFindMatch& match, bool& wildcards)
+HostOr<> Search(const char* pattern, std::uint8_t mayHave, std::uint8_t mustHave, HostFindMatch& match,
+                bool& wildcards)
 {
     wildcards = false;
     char* path = HostNamesOfThisCall().SearchPath;
@@ -189,4 +187,12 @@ HostOr<> HostFindFirstMatch(const char* pattern, std::uint8_t mayHave, std::uint
         return found;
     }
     return Scan(DirectoryOf(path), name, nameLength, mayHave, mustHave, match);
+}
+
+} // namespace
+
+std::uint16_t HostFindFirstMatch(const char* pattern, std::uint8_t mayHave, std::uint8_t mustHave,
+                                 HostFindMatch& match, bool& wildcards)
+{
+    return Search(pattern, mayHave, mustHave, match, wildcards).Error;
 }

@@ -2,11 +2,16 @@
 // Pieces of the terminal back end that its files share.
 #pragma once
 
-#include "platform/linux/screen/screen_back_end.h"
+#include "platform/emulation/screen/screen_back_end.h"
 
 #include <csignal>
 #include <ctime>
 #include <sys/types.h>
+
+// The user's terminal as the screen (screen_terminal.cpp): opens /dev/tty,
+// asking it where its cursor is; not there when the process has no
+// terminal.
+extern const ScreenBackEnd TerminalBackEnd;
 
 // The terminal's mode as the kernel keeps it, held for putting it back.
 struct TerminalMode {

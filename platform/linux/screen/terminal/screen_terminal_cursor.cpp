@@ -9,7 +9,7 @@
 // the terminal, and the answer is taken when it gives the terminal back.
 #include "platform/linux/screen/terminal/screen_terminal.h"
 
-#include "platform/linux/host_helpers.h"
+#include "platform/linux/posix_helpers.h"
 
 #include <cerrno>
 #include <ctime>

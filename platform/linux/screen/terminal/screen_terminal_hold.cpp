@@ -17,7 +17,7 @@
 // kept here, so the two never meet half way.
 #include "platform/linux/screen/terminal/screen_terminal.h"
 
-#include "platform/linux/host_helpers.h"
+#include "platform/linux/posix_helpers.h"
 
 #include <cerrno>
 #include <csignal>

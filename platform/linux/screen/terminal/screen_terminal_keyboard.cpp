@@ -2,7 +2,7 @@
 // Keys from the terminal. The terminal is in raw mode only while a read
 // waits, and bytes left over from a read (or from a cursor question) stay
 // pending for the next key.
-#include "platform/linux/screen/screen_keys.h"
+#include "platform/emulation/screen/screen_keys.h"
 #include "platform/linux/screen/terminal/screen_terminal.h"
 
 #include <cerrno>

@@ -6,7 +6,7 @@
 // clash with the C library's.
 #include "platform/linux/screen/terminal/screen_terminal.h"
 
-#include "platform/linux/host_helpers.h"
+#include "platform/linux/posix_helpers.h"
 
 #include <asm/termbits.h>
 #include <cstring>

@@ -2,8 +2,8 @@
 // Terminal output: escape sequences and code page 437 glyphs in UTF-8.
 #include "platform/linux/screen/terminal/screen_terminal_output.h"
 
-#include "platform/linux/host_helpers.h"
-#include "platform/linux/screen/screen_code_page.h"
+#include "platform/linux/posix_helpers.h"
+#include "platform/emulation/screen/screen_code_page.h"
 
 namespace {
 

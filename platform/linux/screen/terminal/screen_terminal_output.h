@@ -3,7 +3,7 @@
 // out in one write.
 #pragma once
 
-#include "platform/linux/screen/screen_cells.h"
+#include "platform/emulation/screen/screen_cells.h"
 
 #include <cstddef>
 #include <cstdint>
