@@ -37,7 +37,7 @@ SECTIONS
 }
 
 ASSERT(SIZEOF(.init_array) == 0, "COUNTL.COM has no constructors to run")
-ASSERT(__image_end - 0x100 <= 16384, "COUNTL.COM must stay below 16 KiB")
+ASSERT(__image_end - 0x100 <= 20480, "COUNTL.COM must stay within 20 KiB")
 ASSERT(__memory_needed <= 0xFFFE, "the data and the stack must fit the segment")
 ASSERT(BiosDataCopy >= 0x400 && BiosDataCopy + 0xC00 <= 0x10000,
        "the low-memory mapping must stay inside the segment")

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/platform.h"
+#include "platform/realmode/dos_store.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -17,7 +18,6 @@ static_assert(offsetof(Registers, Eax) == 0 && offsetof(Registers, Ebx) == 4 && 
               offsetof(Registers, Edx) == 12 && offsetof(Registers, Esi) == 16 && offsetof(Registers, Edi) == 20 &&
               offsetof(Registers, Ebp) == 24 && offsetof(Registers, Carry) == 28,
               "dos_interrupts.S reads and writes the record at these offsets");
-extern "C" void DosInterrupt21(Registers& registers);
 extern "C" void BiosInterrupt10(Registers& registers);
 extern "C" void BiosInterrupt16(Registers& registers);
 
@@ -36,3 +36,4 @@ void SetDataEnd(Registers& registers);
 void GrowDataArea(Registers& registers);
 
 void DosSystemCall(Registers& registers);
+

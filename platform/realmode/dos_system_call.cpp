@@ -15,19 +15,23 @@ constexpr std::uintptr_t ExtendedOpen = 0x6C00;
 constexpr std::uint16_t FailIfMissing = 0x00;
 constexpr std::uint16_t CreateIfMissing = 0x10;
 constexpr std::uint16_t OpenIfExists = 0x01;
-constexpr std::uint16_t TruncateIfExists = 0x02;
 
 // The emx open: access and sharing go into the open-mode byte unchanged
-// (the same bits in both), a new file gets no attributes.
+// (the same bits in both), a new file gets no attributes. An open that
+// would empty the file is a store (dos_store.cpp).
 void Open(Registers& registers)
 {
     const auto flags = static_cast<std::uint32_t>(registers.Ecx);
+    const std::uintptr_t mode = flags & (OpenAccessMask | OpenShareMask);
+    if ((flags & OpenTruncate) != 0) {
+        OpenStore(registers, mode, (flags & OpenCreateIfMissing) != 0);
+        return;
+    }
     Registers dos;
     dos.Eax = ExtendedOpen;
-    dos.Ebx = flags & (OpenAccessMask | OpenShareMask);
+    dos.Ebx = mode;
     dos.Ecx = 0;
-    dos.Edx = ((flags & OpenCreateIfMissing) != 0 ? CreateIfMissing : FailIfMissing) |
-              ((flags & OpenTruncate) != 0 ? TruncateIfExists : OpenIfExists);
+    dos.Edx = ((flags & OpenCreateIfMissing) != 0 ? CreateIfMissing : FailIfMissing) | OpenIfExists;
     dos.Esi = registers.Edx;
     DosInterrupt21(dos);
     if (dos.Carry) {
@@ -74,6 +78,8 @@ void DosSystemCall(Registers& registers)
 {
     switch (FunctionAsked(registers.Eax)) {
     case SystemFunction::EmxOpen: Open(registers); return;
+    case SystemFunction::WriteHandle: WriteStored(registers); return;
+    case SystemFunction::CloseHandle: CloseStored(registers); return;
     case SystemFunction::FindFirst: FindFirst(registers); return;
     case SystemFunction::EmxFlags: registers.Ebx = 0; return; // neither OS/2 nor a DPMI host
     case SystemFunction::SetDataEnd: SetDataEnd(registers); return;

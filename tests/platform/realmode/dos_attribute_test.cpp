@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// The search's attribute filter on a FAT disk under DOSBox (a floppy image
-// made with dosfstools and filled with mtools), side by side with
-// countl-dos on Linux, where the same attributes live in user.DOSATTRIB.
+// A FAT disk under DOSBox (a floppy image made with dosfstools and filled
+// with mtools): the search's attribute filter, side by side with countl-dos
+// on Linux, where the same attributes live in user.DOSATTRIB; and the
+// store on a disk with no room left.
 #include "tests/platform/realmode/dosbox_session.h"
 #include "tests/platform/realmode/side_by_side.h"
 #include "tests/support/search_files.h"
@@ -25,25 +26,19 @@ struct AttributeCase {
     const char* Folder; // on the disk, and the name of its outputs on C:
     Kind What;
     int Status;         // what DOS answers, and countl-dos with it
-    // Where DOSBox's DOS answers otherwise: why, and what it gives instead.
-    const char* KnownDifference = nullptr;
-    int DosBoxStatus = 0;
-    const char* DosBoxFile = nullptr;
 };
 
 // The search must not match a hidden or system file: on both sides the
-// count then starts afresh. DOS refuses to create over such a file, over a
-// read-only one and over a directory (5); DOSBox's FAT drive does not.
+// count then starts afresh, and the store refuses to write over such a
+// file, over a read-only one and over a directory (5), leaving it as it
+// was. DOS refuses a create over them; the store asks the attributes
+// first, so DOSBox's FAT drive, which would create over them, refuses too.
 const std::vector<AttributeCase> AttributeCases = {
     {"archived file", "ARC", Kind::Archived, 0},
-    {"read-only file", "RDO", Kind::ReadOnly, 5,
-     "DOSBox opens a read-only file for writing; DOS answers 5 (access denied)", 0, "6\r\n"},
-    {"hidden file", "HID", Kind::Hidden, 5,
-     "no match on either side, but DOSBox then creates over the hidden file; DOS answers 5", 0, "1\r\n"},
-    {"system file", "SYS", Kind::System, 5,
-     "no match on either side, but DOSBox then creates over the system file; DOS answers 5", 0, "1\r\n"},
-    {"directory of that name", "DIR", Kind::Directory, 5,
-     "DOSBox answers 2 (file not found) to a create over a directory; DOS answers 5", 2, "<directory>"},
+    {"read-only file", "RDO", Kind::ReadOnly, 5},
+    {"hidden file", "HID", Kind::Hidden, 5},
+    {"system file", "SYS", Kind::System, 5},
+    {"directory of that name", "DIR", Kind::Directory, 5},
 };
 
 std::string Missing()
@@ -134,10 +129,87 @@ TEST(DosAttributes, TheSearchFilterMatchesOnAFatDiskAsOnLinux)
 
         PrintRow(test.Name, onDos, onLinux);
         EXPECT_EQ(onLinux.Status, test.Status);
-        ExpectSameOutcome(onDos, onLinux, test.KnownDifference);
-        if (test.KnownDifference != nullptr) {
-            EXPECT_EQ(onDos.Status, test.DosBoxStatus);
-            EXPECT_EQ(Visible(onDos.File), Visible(test.DosBoxFile));
+        ExpectSameOutcome(onDos, onLinux, nullptr);
+    }
+}
+
+// The disk's root after a run: the names mdir lists, one a line.
+std::string RootNames(const std::string& image)
+{
+    return testsupport::CommandOutput("MTOOLS_SKIP_CHECK=1 mdir -a -b -i '" + image + "' ::/ 2>/dev/null; true");
+}
+
+// A store never empties the file: an existing one is written in place, so a
+// disk with no room left still takes the new count; a staging file a
+// stopped run left behind is written over by the next one and gone after
+// it. (A new file on a full disk is the store's test against a DOS of the
+// tests' own, dos_store_test.cpp: DOSBox's FAT drive takes that write and
+// leaves a directory entry of 3 bytes without a cluster.)
+TEST(DosStore, AFullDiskTakesAStoreInPlaceAndAStaleStagingFileIsHarmless)
+{
+    const std::string reason = Missing();
+    if (!reason.empty()) GTEST_SKIP() << reason;
+    testsupport::ScratchDirectory scratch;
+    const std::string c = scratch / "c";
+    testsupport::CommandOutput("mkdir -p '" + c + "'");
+    testsupport::CommandOutput("cp '" + ComProgram() + "' '" + c + "/COUNTL.COM'");
+
+    struct DiskCase {
+        const char* Name;
+        bool Full;
+        const char* Old;    // COUNTL.CFG before the run, or null: none
+        bool StaleStaging;  // a staging file from a stopped run lies there
+        int Status;
+        const char* After;  // COUNTL.CFG afterwards, or null: none
+    };
+    const std::vector<DiskCase> cases = {
+        {"full disk, a count to store in place", true, "99\r\n", false, 0, "100\r\n"},
+        {"stale staging file, no file", false, nullptr, true, 0, "1\r\n"},
+    };
+    std::vector<std::string> images;
+    for (std::size_t row = 0; row < cases.size(); ++row) {
+        const DiskCase& test = cases[row];
+        const std::string image = scratch / ("disk" + std::to_string(row) + ".img");
+        testsupport::CommandOutput("PATH=$PATH:/usr/sbin:/sbin mkfs.fat -C '" + image + "' 1440 >/dev/null");
+        if (test.Old != nullptr) {
+            testsupport::WriteFile(scratch / "old", test.Old);
+            Mtools(image, "mcopy '" + scratch / "old" + "' ::/COUNTL.CFG");
+        }
+        if (test.StaleStaging) {
+            testsupport::WriteFile(scratch / "stale", "12345678901234567890\r\n");
+            Mtools(image, "mcopy '" + scratch / "stale" + "' ::/COUNTL$$.TMP");
+        }
+        if (test.Full) {
+            // One file as large as the room left: no cluster stays free.
+            const std::string free = testsupport::CommandOutput(
+                "MTOOLS_SKIP_CHECK=1 mdir -i '" + image + "' ::/ | sed -n 's/^[^0-9]*\\([0-9 ]*\\) bytes free.*/\\1/p' | tr -d ' '");
+            testsupport::CommandOutput("head -c " + free + " /dev/zero > '" + scratch / "filler" + "'");
+            Mtools(image, "mcopy '" + scratch / "filler" + "' ::/FILLER.BIN");
+            ASSERT_NE(testsupport::CommandOutput("MTOOLS_SKIP_CHECK=1 mdir -i '" + image + "' ::/"),
+                      std::string()) << "the disk could not be listed";
+        }
+        images.push_back(image);
+    }
+
+    // Each row's disk is A: in a launch of its own: a launch mounts one image.
+    for (std::size_t row = 0; row < cases.size(); ++row) {
+        const DiskCase& test = cases[row];
+        SCOPED_TRACE(test.Name);
+        const std::string name = "ROW" + std::to_string(row);
+        std::string log;
+        ASSERT_TRUE(RunDosBox({c, "A:\nC:\\COUNTL.COM > C:\\" + name + ".OUT\ncall C:\\ST.BAT C:\\" + name +
+                                   ".ST\nC:\n", images[row]}, log)) << log;
+        const std::string listing = RootNames(images[row]);
+        EXPECT_EQ(RecordedStatus(c + "/" + name + ".ST"), test.Status) << testsupport::ReadFile(c + "/" + name + ".OUT");
+        EXPECT_EQ(listing.find("COUNTL$$.TMP"), std::string::npos) << listing;
+        if (test.After == nullptr) {
+            EXPECT_EQ(listing.find("COUNTL.CFG"), std::string::npos) << listing;
+        } else {
+            const std::string copy = scratch / ("after" + std::to_string(row));
+            testsupport::CommandOutput("mkdir -p '" + copy + "'");
+            testsupport::CommandOutput("MTOOLS_SKIP_CHECK=1 mcopy -n -i '" + images[row] + "' ::/COUNTL.CFG '" + copy +
+                                       "/' 2>/dev/null");
+            EXPECT_EQ(Visible(CounterBytes(copy)), Visible(test.After));
         }
     }
 }
