@@ -116,15 +116,26 @@ BreakHandler:
         lret
 
         .code16gcc
-# void InstallTimerTick(): the first copy, then the hooks of 1Ch and 23h.
+# void InstallTimerTick(): the hook of 23h, then the first copy and the
+# hook of 1Ch. The break handler comes first: DOS may act on a Ctrl-C or
+# Ctrl-Break at any of these calls, and from the moment 1Ch points into the
+# program a break must give it back before DOS frees the program. The hook
+# counts as taken from before the call that sets it, so a break acted on at
+# that call puts back the vector it read (the same one, if the call had not
+# yet set it). DOS is 16-bit code: the 32-bit registers the caller keeps
+# are saved around its calls, not left to its care.
         .globl  InstallTimerTick
         .type   InstallTimerTick, @function
 InstallTimerTick:
+        pushl   %ebp
         pushl   %ebx
         pushl   %esi
         pushl   %edi
         pushw   %ds
         pushw   %es
+        movw    $0x2523, %ax            # set vector 23h: DS:DX
+        movw    $BreakHandler, %dx
+        int     $0x21
         pushfw
         cli                             # no tick between the copy and the hook
         calll   CopyBiosDataKeepingSegments
@@ -132,19 +143,17 @@ InstallTimerTick:
         int     $0x21
         movw    %bx, PreviousTimerTick
         movw    %es, PreviousTimerTick+2
+        movb    $1, TimerTickHooked
         movw    $0x251C, %ax            # set vector 1Ch: DS:DX
         movw    $TimerTick, %dx
         int     $0x21
-        movb    $1, TimerTickHooked
         popfw
-        movw    $0x2523, %ax
-        movw    $BreakHandler, %dx
-        int     $0x21
         popw    %es
         popw    %ds
         popl    %edi
         popl    %esi
         popl    %ebx
+        popl    %ebp
         retl
         .size   InstallTimerTick, .-InstallTimerTick
 
@@ -156,7 +165,8 @@ CopyBiosDataKeepingSegments:
         popw    %ds
         retl
 
-# void RestoreTimerTick(): the previous vector 1Ch back, once.
+# void RestoreTimerTick(): the previous vector 1Ch back, once. Every
+# 32-bit register but EAX is kept across DOS's call.
         .globl  RestoreTimerTick
         .type   RestoreTimerTick, @function
 RestoreTimerTick:
@@ -164,11 +174,11 @@ RestoreTimerTick:
         je      1f
         movb    $0, %cs:TimerTickHooked
         pushw   %ds
-        pushl   %edx
+        pushal
         movw    $0x251C, %ax
         ldsw    %cs:PreviousTimerTick, %dx
         int     $0x21
-        popl    %edx
+        popal
         popw    %ds
 1:      retl
         .size   RestoreTimerTick, .-RestoreTimerTick
