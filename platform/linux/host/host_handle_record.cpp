@@ -347,6 +347,7 @@ HostClosing HostCloseRecord(int fd)
     HostClosing closing;
     HandleRecord* record = RecordOf(fd);
     if (record == nullptr) return closing;
+    closing.Recorded = true;
     HandleWrites& writes = record->Writes;
     HostOr<>& outcome = closing.Outcome;
     // Bytes a file system keeps back until the close (network file systems

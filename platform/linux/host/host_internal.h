@@ -210,6 +210,7 @@ HostOr<> HostSettleCut(int fd);
 struct HostClosing {
     HostOr<> Outcome;
     bool Unchecked = false;
+    bool Recorded = false; // the host opened the handle: it is no unknown one
 };
 HostClosing HostCloseRecord(int fd);
 // A refused open: the record goes, owing nothing (a created file stays

@@ -64,7 +64,9 @@ void HostClose(Registers& registers)
     const HostClosing closing = HostCloseRecord(HandleOf(registers));
     const bool closed = close(HandleOf(registers)) == 0;
     const int error = errno;
-    if (!closed && error == EBADF) return FailWith(registers, PlatformError::InvalidHandle);
+    // A handle the host never opened (or no longer knows) is an invalid one;
+    // one it opened cannot be, whatever the close says.
+    if (!closed && error == EBADF && !closing.Recorded) return FailWith(registers, PlatformError::InvalidHandle);
     if (closing.Outcome.Failed()) return FailWith(registers, closing.Outcome.Error);
     if (!closed && closing.Unchecked && HostLostAtClose(error)) return FailWith(registers, PlatformError::WriteFault);
     Succeed(registers, 0);
