@@ -131,12 +131,12 @@ bool HostFindNameInAnyCase(const char* directory, const char* name, char* found)
 // A write-only open that would empty an existing file does not: the cut is
 // owed, the writes go in place from the start, and the close cuts the file
 // at the end of what was written when that is shorter than it was; after a
-// failed or short write it cuts nothing, so the old bytes stay behind the
-// new ones. A file the handle created, unnamed or under a staging name of
-// its own, gets the asked name once its first write has put all its bytes
-// there (or at the close when nothing was written), and only while that
-// name is free; after a failed or short first write it never gets one, and
-// its staging name goes at the close.
+// failed or short write it cuts nothing, and the old bytes the run read go
+// back over what the writes left. A file the handle created, unnamed or
+// under a staging name of its own, gets the asked name at the close, once
+// the file system has said its bytes reached it, and only while that name
+// is free; after a failed or short write it never gets one, and its staging
+// name goes at the close.
 enum class HandleKind : std::uint8_t { Unknown, Disk, Device, Other };
 // The open's steps, in order: a handle just opened owes nothing yet (fails
 // only when no memory for its record can be had); a cut owed; the file it
