@@ -133,6 +133,7 @@ constexpr std::uint16_t TooManyOpenFiles = 4;
 constexpr std::uint16_t AccessDenied = 5;
 constexpr std::uint16_t InvalidHandle = 6;
 constexpr std::uint16_t InvalidAccess = 12;
+constexpr std::uint16_t WriteFault = 29; // bytes written did not reach the file
 constexpr std::uint16_t NotEnoughMemory = 8;
 constexpr std::uint16_t NoMoreFiles = 18;
 constexpr std::uint16_t GeneralFailure = 31;

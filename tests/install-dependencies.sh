@@ -33,6 +33,8 @@ declare -A wanted=(
   [dosfstools]=/usr/sbin/mkfs.fat
   [musl-dev]=/usr/lib/x86_64-linux-musl/libc.a
   [musl-tools]=/usr/bin/x86_64-linux-musl-gcc
+  [python3-fusepy]=/usr/lib/python3/dist-packages/fusepy.py
+  [fuse3]=/usr/bin/fusermount3
 )
 
 # The fuzzer runtime lies in clang's own resource directory, whose path

@@ -42,9 +42,15 @@ std::uint16_t DiskWriteSlot(TextChannel& channel)
     return 0;
 }
 
+// A failed close is of no account to a channel that only read. To one that
+// wrote, the platform may say at the close that what was written did not
+// reach the file (a file system that writes out at the close): that store
+// failed, and unless an earlier failure of the statement is pending, the
+// close's number is the one recorded.
 std::uint16_t DiskCloseSlot(TextChannel& channel)
 {
-    PlatformClose(channel.Handle);
+    const std::uint16_t failed = PlatformClose(channel.Handle);
+    if (failed != 0 && channel.Mode == ChannelMode::Output && IoStatus == 0) IoStatus = failed;
     channel.Handle = NoHandle;
     return 0;
 }

@@ -32,13 +32,14 @@ std::uint32_t PlatformWrite(std::uint32_t handle, const void* address, std::uint
     return Transfer(SystemFunction::WriteHandle, handle, reinterpret_cast<std::uintptr_t>(address), count);
 }
 
-void PlatformClose(std::uint32_t handle)
+std::uint16_t PlatformClose(std::uint32_t handle)
 {
-    if (static_cast<std::int32_t>(handle) <= TextPersonality->LastKeptHandle) return;
+    if (static_cast<std::int32_t>(handle) <= TextPersonality->LastKeptHandle) return 0;
     Registers registers;
     registers.Eax = FunctionRegister(SystemFunction::CloseHandle);
     registers.Ebx = handle;
     SystemCall(registers);
+    return registers.Carry ? LowWord(registers.Eax) : 0;
 }
 
 bool IsDevice(std::uint32_t handle)

@@ -23,7 +23,9 @@ std::uint16_t DiskCloseSlot(TextChannel& channel);
 void PlatformOpen(TextChannel& channel, char* name, OpenRequest request);
 std::uint32_t PlatformRead(std::uint32_t handle, void* address, std::uint32_t count);
 std::uint32_t PlatformWrite(std::uint32_t handle, const void* address, std::uint32_t count);
-void PlatformClose(std::uint32_t handle);
+// The platform's number when the close failed, else 0; the callers decide
+// whether it counts.
+std::uint16_t PlatformClose(std::uint32_t handle);
 void ToBackslashes(char* text);
 void SeekToEnd(std::uint32_t handle);
 

@@ -2,15 +2,18 @@
 // One record for each handle the host opened: its kind, which does not
 // change while it is open, so that the device query of a freshly opened
 // file needs no second look at it; the cut that emptying it at the open
-// would have made; and the name of a file the handle made, given only once
-// the file holds its first bytes; and what the handle saw of its file, which
+// would have made; the name of a file the handle made, given only once
+// the file's bytes are known to have reached it; the old bytes a store
+// writes over, to put back when it fails; and what the handle saw of its file, which
 // its close leaves for the run's next open (host_last_seen.cpp). The open,
 // write, settle and close steps of a handle are all here.
 //
 // Emptying a file when it is opened leaves it empty until the close writes
 // it again: a run that is killed, or whose write is refused, loses what the
 // file held. So the open keeps the old bytes, the writes overwrite them from
-// the start, and only the close cuts off what is left of them.
+// the start, and only the close cuts off what is left of them. A store that
+// fails part-way would leave new digits over old ones, a count nobody
+// stored; where the run read the old bytes it writes them back.
 #include "platform/linux/posix_helpers.h"
 #include "platform/linux/host/host_internal.h"
 #include "platform/linux/host/host_record_pool.h"
@@ -30,7 +33,6 @@ namespace {
 struct FreshName {
     bool InUse = false;
     bool Named = false;
-    bool Abandoned = false; // unnamed, and never to be named
     dev_t Device = 0;
     ino_t Inode = 0;
     char Path[4096]{};
@@ -52,6 +54,7 @@ struct HandleWrites {
     off_t OldSize = 0;
     off_t End = 0;               // the end of what was written, from the start of the file
     FreshName* Fresh = nullptr;  // the handle created the file: its name
+    HostOldBytes Old;            // what the writes go over, where the run read it
 };
 
 struct HandleRecord {
@@ -100,10 +103,14 @@ bool Rename(const char* from, const char* to)
     if (syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, noReplace) == 0) return true;
     if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return false;
     // A file system without that rename: a second name, which is refused
-    // when the name is taken, then the first one goes.
+    // when the name is taken, then the first one goes. A first name that
+    // will not go would be left behind: the second goes again instead.
     if (link(from, to) != 0) return false;
-    unlink(from);
-    return true;
+    if (HostUnlinkAgainOnce(from)) return true;
+    const int error = errno;
+    static_cast<void>(HostUnlinkAgainOnce(to));
+    errno = error;
+    return false;
 }
 
 bool GiveName(int fd, FreshName& entry)
@@ -115,20 +122,21 @@ bool GiveName(int fd, FreshName& entry)
 }
 
 // Only while the name still refers to the very file the handle made: a name
-// that someone replaced in the meantime is theirs.
-void RemoveStagingName(const char* staging, const struct stat& made)
+// that someone replaced in the meantime is theirs. False with errno when the
+// name stays.
+bool RemoveStagingName(const char* staging, const struct stat& made)
 {
     struct stat named;
-    if (staging[0] == '\0' || fstatat(AT_FDCWD, staging, &named, AT_SYMLINK_NOFOLLOW) != 0) return;
-    if (named.st_dev != made.st_dev || named.st_ino != made.st_ino) return;
-    unlink(staging);
+    if (staging[0] == '\0' || fstatat(AT_FDCWD, staging, &named, AT_SYMLINK_NOFOLLOW) != 0) return true;
+    if (named.st_dev != made.st_dev || named.st_ino != made.st_ino) return true;
+    return HostUnlinkAgainOnce(staging);
 }
-void RemoveStagingName(const FreshName& entry)
+bool RemoveStagingName(const FreshName& entry)
 {
     struct stat made{};
     made.st_dev = entry.Device;
     made.st_ino = entry.Inode;
-    RemoveStagingName(entry.Staging, made);
+    return RemoveStagingName(entry.Staging, made);
 }
 
 void EndReservation(FreshName& entry)
@@ -137,34 +145,34 @@ void EndReservation(FreshName& entry)
     entry.Reserved = false;
 }
 
-// A file whose first bytes could not all be written never gets its name:
-// the next opener finds no file rather than an empty or partial one.
-HostOr<> NameAfterFirstWrite(int fd, FreshName& entry, bool failed)
+// A file gets its name at its close, once its bytes are known to have
+// reached it; one whose bytes did not all go never gets it: the next opener
+// finds no file rather than an empty or partial one. A failure to name it
+// tells its own cause (32 when someone else made the name meanwhile, 2 in a
+// directory that was removed).
+HostOr<> NameAtClose(int fd, FreshName& entry)
 {
-    if (entry.Named) return {};
-    if (failed) {
-        entry.Abandoned = true;
-        return {};
-    }
     if (GiveName(fd, entry)) {
         entry.Named = true;
         EndReservation(entry);
         return {};
     }
-    entry.Abandoned = true;
-    return HostError{errno == EEXIST ? PlatformError::SharingViolation : HostErrorNumber(errno)};
+    if (errno == EEXIST) return HostError{PlatformError::SharingViolation};
+    return HostFailure(errno, entry.Path);
 }
 
 // The record goes; a file it made that never took its name leaves no
-// staging name behind.
-void Forget(HandleRecord& record)
+// staging name behind. Fails when that name will not go.
+HostOr<> Forget(HandleRecord& record)
 {
+    HostOr<> outcome;
     if (FreshName* entry = record.Writes.Fresh) {
-        RemoveStagingName(*entry);
+        if (!entry->Named && !RemoveStagingName(*entry)) outcome = HostFailure(errno);
         EndReservation(*entry);
         FreshNames.Give(*entry);
     }
     Records.Give(record);
+    return outcome;
 }
 
 } // namespace
@@ -173,7 +181,7 @@ HostOr<> HostOpenRecord(int fd)
 {
     // A record left by a handle closed behind the host's back owes nothing
     // to the file this one is.
-    if (HandleRecord* stale = RecordOf(fd)) Forget(*stale);
+    if (HandleRecord* stale = RecordOf(fd)) static_cast<void>(Forget(*stale));
     HandleRecord* record = Records.Take();
     if (record == nullptr) return HostError{PlatformError::NotEnoughMemory};
     record->Fd = fd;
@@ -187,9 +195,14 @@ void HostOweCut(int fd, off_t size)
     record->Writes.OldSize = size;
 }
 
+void HostKeepOldBytes(int fd, const HostOldBytes& old)
+{
+    if (HandleRecord* record = RecordOf(fd)) record->Writes.Old = old;
+}
+
 void HostAbandonCreated(const HostOpenedName& created)
 {
-    RemoveStagingName(created.Staging, created.Status);
+    static_cast<void>(RemoveStagingName(created.Staging, created.Status)); // the open's own failure is the answer
     if (created.Reservation >= 0) close(created.Reservation);
 }
 
@@ -269,13 +282,28 @@ void HostNoteRead(int fd, const void* bytes, std::size_t count)
 
 void HostNoteSeek(int fd)
 {
-    if (HandleRecord* record = RecordOf(fd)) record->SeenWhole = false;
+    if (HandleRecord* record = RecordOf(fd)) {
+        record->SeenWhole = false;
+        record->Writes.Old.Known = false; // the writes no longer go from the start
+    }
 }
 
-HostOr<> HostNoteWrite(int fd, const void* bytes, std::size_t asked, std::size_t written)
+std::size_t HostSettleShortWrite(int fd, const void* bytes, std::size_t asked, std::size_t written)
 {
     HandleRecord* record = RecordOf(fd);
-    if (record == nullptr) return {};
+    if (record == nullptr || !record->Writes.Old.Known) return written;
+    const HostOldBytes& old = record->Writes.Old;
+    const off_t at = record->Writes.End; // where this write began
+    const auto* rest = static_cast<const std::uint8_t*>(bytes) + written;
+    if (HostOldBytesHold(old, at + static_cast<off_t>(written), rest, asked - written)) return asked;
+    static_cast<void>(HostPutBackOldBytes(fd, old, at + static_cast<off_t>(written))); // the write's failure is the answer
+    return written;
+}
+
+void HostNoteWrite(int fd, const void* bytes, std::size_t asked, std::size_t written)
+{
+    HandleRecord* record = RecordOf(fd);
+    if (record == nullptr) return;
     HandleWrites& writes = record->Writes;
     if (record->SeenWhole) {
         // Only writes that make the whole file from the start tell what it holds.
@@ -287,13 +315,9 @@ HostOr<> HostNoteWrite(int fd, const void* bytes, std::size_t asked, std::size_t
             See(*record, bytes, written);
         }
     }
-    const bool failed = written < asked;
-    if (failed) writes.WriteFailed = true;
+    if (written < asked) writes.WriteFailed = true;
     writes.End += static_cast<off_t>(written);
-    if (asked == 0 || writes.Written) return {};
-    writes.Written = true;
-    if (writes.Fresh == nullptr) return {};
-    return NameAfterFirstWrite(fd, *writes.Fresh, failed);
+    if (asked != 0) writes.Written = true;
 }
 
 HostOr<> HostSettleCut(int fd)
@@ -306,18 +330,46 @@ HostOr<> HostSettleCut(int fd)
     return HostError{HostErrorNumber(errno)};
 }
 
-void HostCloseRecord(int fd)
+namespace {
+
+// A store that turned out not to have gone: the old bytes go back where the
+// run read them, and a file the handle made is never named.
+void UndoStore(int fd, HandleWrites& writes)
 {
+    writes.WriteFailed = true;
+    if (writes.Old.Known) static_cast<void>(HostPutBackOldBytes(fd, writes.Old, writes.End));
+}
+
+} // namespace
+
+HostClosing HostCloseRecord(int fd)
+{
+    HostClosing closing;
     HandleRecord* record = RecordOf(fd);
-    if (record == nullptr) return;
+    if (record == nullptr) return closing;
+    closing.Recorded = true;
     HandleWrites& writes = record->Writes;
-    // After a failed write the file keeps what the writes left and the old
-    // bytes behind them: for a count, the old count whole.
-    if (writes.CutOwed && !writes.WriteFailed && writes.End < writes.OldSize) Cut(fd, writes.End);
+    HostOr<>& outcome = closing.Outcome;
+    // Bytes a file system keeps back until the close (network file systems
+    // write them out then) are not stored until it says so.
+    if (writes.Written && !writes.WriteFailed && record->Kind == HandleKind::Disk) {
+        const HostReached reached = HostBytesReached(fd);
+        closing.Unchecked = reached == HostReached::Unknown;
+        if (reached == HostReached::Lost) {
+            outcome = HostError{PlatformError::WriteFault};
+            UndoStore(fd, writes);
+        }
+    }
+    // After a failed write the file keeps the old bytes, put back over what
+    // the writes left, and nothing is cut.
+    if (writes.CutOwed && !writes.WriteFailed && writes.End < writes.OldSize && !Cut(fd, writes.End)) {
+        outcome = HostFailure(errno);
+        UndoStore(fd, writes);
+    }
     bool named = true;
     if (FreshName* entry = writes.Fresh) {
         // Closed without a byte written: an empty file, as asked for.
-        if (!entry->Named && !entry->Abandoned) entry->Named = GiveName(fd, *entry);
+        if (!entry->Named && !writes.WriteFailed) outcome = NameAtClose(fd, *entry);
         named = entry->Named;
     }
     // What the run saw of the file, for its next open of it.
@@ -329,10 +381,12 @@ void HostCloseRecord(int fd)
         }
         HostRememberSeen(record->Seen);
     }
-    Forget(*record);
+    const HostOr<> forgotten = Forget(*record);
+    if (!outcome.Failed() && forgotten.Failed()) outcome = forgotten;
+    return closing;
 }
 
 void HostForgetRecord(int fd)
 {
-    if (HandleRecord* record = RecordOf(fd)) Forget(*record);
+    if (HandleRecord* record = RecordOf(fd)) static_cast<void>(Forget(*record));
 }

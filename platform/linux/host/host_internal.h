@@ -131,12 +131,12 @@ bool HostFindNameInAnyCase(const char* directory, const char* name, char* found)
 // A write-only open that would empty an existing file does not: the cut is
 // owed, the writes go in place from the start, and the close cuts the file
 // at the end of what was written when that is shorter than it was; after a
-// failed or short write it cuts nothing, so the old bytes stay behind the
-// new ones. A file the handle created, unnamed or under a staging name of
-// its own, gets the asked name once its first write has put all its bytes
-// there (or at the close when nothing was written), and only while that
-// name is free; after a failed or short first write it never gets one, and
-// its staging name goes at the close.
+// failed or short write it cuts nothing, and the old bytes the run read go
+// back over what the writes left. A file the handle created, unnamed or
+// under a staging name of its own, gets the asked name at the close, once
+// the file system has said its bytes reached it, and only while that name
+// is free; after a failed or short write it never gets one, and its staging
+// name goes at the close.
 enum class HandleKind : std::uint8_t { Unknown, Disk, Device, Other };
 // The open's steps, in order: a handle just opened owes nothing yet (fails
 // only when no memory for its record can be had); a cut owed; the file it
@@ -156,9 +156,39 @@ void HostNoteKind(int fd, const struct stat& status, bool fromEmpty, const char*
 std::uint64_t HostNameHash(const char* name); // host_last_seen.cpp
 // Unknown for a handle the host did not open itself.
 HandleKind HostKnownKind(int fd);
-// After a write: fails when the file could not be given its name (32 when
-// someone else made the name meanwhile).
-HostOr<> HostNoteWrite(int fd, const void* bytes, std::size_t asked, std::size_t written);
+// After a write: what it achieved.
+void HostNoteWrite(int fd, const void* bytes, std::size_t asked, std::size_t written);
+
+// The old bytes a store writes over in place, as the run read them just
+// before (host_store_back.cpp): the file's first `Count` bytes, of `Size`.
+struct HostOldBytes {
+    bool Known = false;
+    std::uint32_t Count = 0;
+    off_t Size = 0;
+    std::uint8_t Bytes[64] = {}; // as many as HostSeenFile keeps
+};
+// For an open that stores in place over the very file the run read.
+void HostKeepOldBytes(int fd, const HostOldBytes& old);
+// Whether the file already holds `bytes` at `at`, by what the run read.
+bool HostOldBytesHold(const HostOldBytes& old, off_t at, const std::uint8_t* bytes, std::size_t count);
+// Writes the old bytes back over the first `end` bytes and cuts off what
+// went past the old end.
+HostOr<> HostPutBackOldBytes(int fd, const HostOldBytes& old, off_t end);
+// A write that came short (`written` of `asked`): the count to answer. The
+// whole count when the bytes that did not go are already there; else the old
+// bytes go back over what went, where the run read them, and the count
+// stays short.
+std::size_t HostSettleShortWrite(int fd, const void* bytes, std::size_t asked, std::size_t written);
+
+// Whether the bytes written through a handle reached the file: asked of the
+// file system through a second handle, whose close answers as the last one
+// would. Unknown when there is no handle to spare.
+enum class HostReached : std::uint8_t { Yes, Lost, Unknown };
+HostReached HostBytesReached(int fd);
+// The failures of a close that tell of bytes lost on the way.
+bool HostLostAtClose(int error);
+// unlink, once more after a failure; true when the name is gone.
+bool HostUnlinkAgainOnce(const char* path);
 // A handle asked for writing only that the system opened to read as well
 // (to read its file's first bytes back): the caller's reads are refused,
 // as the system refuses them on a write-only handle.
@@ -170,9 +200,19 @@ void HostNoteRead(int fd, const void* bytes, std::size_t count);
 void HostNoteSeek(int fd);
 // Before any other use of the handle (a seek, a read): the owed cut now.
 HostOr<> HostSettleCut(int fd);
-// At the close, before the handle goes: what the writes owe, what the run
-// saw of the file remembered, then the record forgotten.
-void HostCloseRecord(int fd);
+// At the close, before the handle goes: whether the bytes stored reached
+// the file, what the writes owe (the cut, the name of a file created), what
+// the run saw of the file remembered, then the record forgotten. Fails when
+// a store turns out not to have gone (29, its old bytes put back), or when
+// the cut, the name or the removal of a staging name fails (their own
+// numbers). `Unchecked`: a store whose arrival could not be asked about, for
+// the close itself to answer.
+struct HostClosing {
+    HostOr<> Outcome;
+    bool Unchecked = false;
+    bool Recorded = false; // the host opened the handle: it is no unknown one
+};
+HostClosing HostCloseRecord(int fd);
 // A refused open: the record goes, owing nothing (a created file stays
 // without its name).
 void HostForgetRecord(int fd);
@@ -198,11 +238,17 @@ bool HostTakeSeen(HostSeenFile& seen);
 // file seen and has changed since (another run stored in between).
 bool HostUnchangedSinceSeen(int fd, const struct stat& status, const HostSeenFile& seen, const char* name);
 
-// The name a search of one exact name found missing, kept until the run's
-// next open (host_missing_name.cpp); that open takes the note: whether it
-// opens the very name found missing.
+// What a search of one exact name found out, kept until the run's next open
+// (host_missing_name.cpp): the name missing, or the look-up failed with a
+// number other than "not found". That open takes the note, which tells of
+// the very name it opens only.
+struct HostLookupNote {
+    bool FoundMissing = false;
+    std::uint16_t Failure = 0; // the look-up's own failure; 0: none
+};
 void HostNoteNameMissing(const char* path);
-bool HostTakeMissingNote(const char* path);
+void HostNoteLookupFailed(const char* path, std::uint16_t number);
+HostLookupNote HostTakeLookupNote(const char* path);
 
 // Writes to a pipe whose reader has gone must fail, not end the process;
 // called before the first write to a handle that may be one.

@@ -145,6 +145,24 @@ HostOr<> CheckNotStale(const OpenRequest& request, const EarlierLook& earlier, i
     return {};
 }
 
+// A store in place over the very file the run read, checked unchanged
+// since: what it read is what the store writes over, to go back should the
+// store fail part-way.
+void KeepOldBytes(const OpenRequest& request, const EarlierLook& earlier, int fd, const struct stat& status,
+                  const char* path)
+{
+    const HostSeenFile& seen = earlier.Seen;
+    if (request.Access != O_WRONLY || request.Lock == 0 || !earlier.AnySeen || seen.ByteCount == 0) return;
+    if (seen.Device != status.st_dev || seen.Inode != status.st_ino || seen.Size != status.st_size) return;
+    if (seen.NameHash != HostNameHash(path)) return;
+    HostOldBytes old;
+    old.Known = true;
+    old.Count = seen.ByteCount;
+    old.Size = status.st_size;
+    std::memcpy(old.Bytes, seen.Bytes, seen.ByteCount);
+    HostKeepOldBytes(fd, old);
+}
+
 HostOr<> SettleOpened(const OpenRequest& request, const HostOpenedName& opened, const EarlierLook& earlier)
 {
     const int fd = opened.Fd;
@@ -169,6 +187,7 @@ HostOr<> SettleOpened(const OpenRequest& request, const HostOpenedName& opened, 
     }
     if (request.Truncate && existingFile && status.st_size != 0) {
         if (const HostOr<> emptied = EmptyFile(request, fd, status); emptied.Failed()) return emptied;
+        KeepOldBytes(request, earlier, fd, status, opened.Path);
     }
     HostNoteKind(fd, status, request.Writing && (opened.Created || request.Truncate), opened.Path);
     return {};
@@ -186,11 +205,15 @@ HostOr<int> OpenHandle(const char* name, std::uint32_t flags)
     }
     if (opened.Path[0] == '\0') return HostError{PlatformError::FileNotFound};
     EarlierLook earlier;
-    earlier.FoundMissing = HostTakeMissingNote(opened.Path);
+    const HostLookupNote note = HostTakeLookupNote(opened.Path);
+    earlier.FoundMissing = note.FoundMissing;
     earlier.AnySeen = HostTakeSeen(earlier.Seen);
     const HostOr<OpenRequest> asked = RequestOf(flags);
     if (asked.Failed()) return asked.Failure();
     const OpenRequest& request = asked.Value;
+    // The search could not tell whether the file is there: a create now
+    // might empty a file that holds a count, so it fails as the look-up did.
+    if (request.Create && note.Failure != 0) return HostError{note.Failure};
     // A store over the file this run has seen reads the file's first bytes
     // back through its own handle (host_last_seen.cpp), so a write-only one
     // opens to read as well where the file allows it; the handle still

@@ -65,7 +65,7 @@ int WithOwnerBits(int fd, struct stat& status)
     return -1;
 }
 
-// A new file without a name: it gets the name with its first bytes (see
+// A new file without a name: it gets the name at its close, once its bytes are there (see
 // host_handle_record.cpp), so that no one ever sees it empty, and it is locked
 // before anyone can see it at all. -1 with errno EOPNOTSUPP where the file
 // system cannot make unnamed files.
@@ -84,7 +84,7 @@ int CreateUnnamed(const char* path, int access, int lock, struct stat& status)
 
 // Where unnamed files cannot be made: a file under a name of its own in the
 // same directory, made exclusively and locked before its name is known to
-// anyone; it takes the asked name with its first bytes, as an unnamed one
+// anyone; it takes the asked name at its close, as an unnamed one
 // would (host_handle_record.cpp). `staging` receives its name.
 int CreateStaged(const char* path, int flags, int lock, struct stat& status, char* staging, std::size_t size)
 {

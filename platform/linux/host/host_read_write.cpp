@@ -46,21 +46,29 @@ void HostWrite(Registers& registers)
     } else {
         written = HostWriteAll(HandleOf(registers), bytes, count);
     }
+    // A store that fails part-way leaves no mixture of new and old bytes.
+    if (written.Count < count) written.Count = HostSettleShortWrite(HandleOf(registers), bytes, count, written.Count);
     // Once some bytes went, or when the disk is full, the write completes short.
     if (written.Count == 0 && written.Error != 0 && !IsDiskFull(written.Error)) {
-        static_cast<void>(HostNoteWrite(HandleOf(registers), bytes, count, 0)); // the write's own failure is the answer
+        HostNoteWrite(HandleOf(registers), bytes, count, 0);
         return FailWith(registers, HostErrorNumber(written.Error));
     }
-    if (const HostOr<> noted = HostNoteWrite(HandleOf(registers), bytes, count, written.Count); noted.Failed()) {
-        return FailWith(registers, noted.Error);
-    }
+    HostNoteWrite(HandleOf(registers), bytes, count, written.Count);
     Succeed(registers, written.Count);
 }
 
+// A failed close is of no account, except where it tells that a store did
+// not go: the run must not end as if the count were stored.
 void HostClose(Registers& registers)
 {
-    HostCloseRecord(HandleOf(registers));
-    if (close(HandleOf(registers)) != 0 && errno == EBADF) return FailWith(registers, PlatformError::InvalidHandle);
+    const HostClosing closing = HostCloseRecord(HandleOf(registers));
+    const bool closed = close(HandleOf(registers)) == 0;
+    const int error = errno;
+    // A handle the host never opened (or no longer knows) is an invalid one;
+    // one it opened cannot be, whatever the close says.
+    if (!closed && error == EBADF && !closing.Recorded) return FailWith(registers, PlatformError::InvalidHandle);
+    if (closing.Outcome.Failed()) return FailWith(registers, closing.Outcome.Error);
+    if (!closed && closing.Unchecked && HostLostAtClose(error)) return FailWith(registers, PlatformError::WriteFault);
     Succeed(registers, 0);
 }
 

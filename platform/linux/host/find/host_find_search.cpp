@@ -183,7 +183,11 @@ HostOr<> Search(const char* pattern, std::uint8_t mayHave, std::uint8_t mustHave
     if (nameLength == 0) return EmptyName(DirectoryOf(path));
     if (!wildcards) {
         HostOr<> found = LookUp(path, name, nameLength, mayHave, mustHave, match);
-        if (found.Error == PlatformError::NoMoreFiles) HostNoteNameMissing(path);
+        if (found.Error == PlatformError::NoMoreFiles) {
+            HostNoteNameMissing(path);
+        } else if (found.Failed()) {
+            HostNoteLookupFailed(path, found.Error);
+        }
         return found;
     }
     return Scan(DirectoryOf(path), name, nameLength, mayHave, mustHave, match);

@@ -22,7 +22,8 @@ struct TerminalMode {
 // once with what there is), keeping the mode it had in `saved`. False when
 // the handle is no terminal after all.
 bool EnterRawMode(int terminal, TerminalMode& saved);
-void LeaveRawMode(int terminal, const TerminalMode& saved);
+// Gives the terminal back its mode; false when the terminal refused it.
+bool LeaveRawMode(int terminal, const TerminalMode& saved);
 // Whether the terminal stops background processes that write to it.
 bool TerminalStopsBackgroundWrites(int terminal);
 // The run's own process group, asked once: after its start only the

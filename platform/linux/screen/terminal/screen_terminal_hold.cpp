@@ -182,11 +182,20 @@ void PutBytesBack(ScreenDevice* screen)
     Hold.Back.Count = 0;
 }
 
+// The user must learn that the terminal was left without echo and line
+// editing, or the shell seems broken; the run's own outcome stays what it
+// was. Called from a signal handler too: one write, nothing else.
+void SayModesNotRestored()
+{
+    static constexpr char message[] = "countl: the terminal's modes could not be restored; 'stty sane' restores them\n";
+    static_cast<void>(HostRetryOnInterrupt([] { return write(STDERR_FILENO, message, sizeof message - 1); }));
+}
+
 void GiveBack(ScreenDevice* screen)
 {
     if (Hold.Held == 0) return;
     TakeOwedAnswers();
-    LeaveRawMode(Hold.Terminal, Hold.Saved);
+    if (!LeaveRawMode(Hold.Terminal, Hold.Saved)) SayModesNotRestored();
     Hold.Held = 0;
     PutBytesBack(screen);
     Unlock();

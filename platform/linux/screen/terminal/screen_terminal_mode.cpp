@@ -26,11 +26,17 @@ bool EnterRawMode(int terminal, TerminalMode& saved)
     return ioctl(terminal, TCSETS, &mode) == 0;
 }
 
-void LeaveRawMode(int terminal, const TerminalMode& saved)
+bool LeaveRawMode(int terminal, const TerminalMode& saved)
 {
     termios mode{};
     std::memcpy(&mode, saved.Bytes, sizeof mode);
-    HostRetryOnInterrupt([&] { return ioctl(terminal, TCSETS, &mode); });
+    // A terminal left without echo and line editing is a broken shell for
+    // the user: a failure that may pass (no memory for a moment) gets one
+    // more try.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (HostRetryOnInterrupt([&] { return ioctl(terminal, TCSETS, &mode); }) == 0) return true;
+    }
+    return false;
 }
 
 pid_t OwnProcessGroup()

@@ -168,7 +168,7 @@ TEST(HostOpen, CreatingThroughALinkToNowhereCreatesItsTarget)
     EXPECT_TRUE(FileExists(dir / "target"));
 }
 
-TEST(HostOpen, ANewFileGetsItsNameWithItsFirstBytesAndIsLockedBeforeThat)
+TEST(HostOpen, ANewFileGetsItsNameAtItsCloseOnceItsBytesAreThere)
 {
     ScratchDirectory dir;
     const Registers created = Open(dir / "new", Write);
@@ -176,13 +176,9 @@ TEST(HostOpen, ANewFileGetsItsNameWithItsFirstBytesAndIsLockedBeforeThat)
     EXPECT_FALSE(FileExists(dir / "new")) << "nobody sees the file empty";
     char text[] = "0\r\n";
     ASSERT_EQ(Call(SystemFunction::WriteHandle, created.Eax, 3, reinterpret_cast<std::uintptr_t>(text)).Eax, 3u);
+    EXPECT_FALSE(FileExists(dir / "new")) << "nor before the file system has said the bytes are stored";
+    EXPECT_FALSE(Call(SystemFunction::CloseHandle, created.Eax).Carry);
     EXPECT_EQ(ReadFile(dir / "new"), "0\r\n");
-    // Whoever sees the name finds the file taken.
-    const int other = open((dir / "new").c_str(), O_RDONLY);
-    ASSERT_GE(other, 0);
-    EXPECT_NE(flock(other, LOCK_EX | LOCK_NB), 0);
-    close(other);
-    Close(created.Eax);
     // Closed without a byte written, a new file is there, empty.
     EXPECT_EQ(OpenError(dir / "empty", Write), 0);
     EXPECT_EQ(ReadFile(dir / "empty"), "");
@@ -195,10 +191,10 @@ TEST(HostOpen, ANameMadeByAnotherWhileTheFileWasUnnamedIsTheirs)
     ASSERT_NE(created.Eax, EmxFailure);
     WriteFile(dir / "new", "theirs");
     char text[] = "0\r\n";
-    const Registers r = Call(SystemFunction::WriteHandle, created.Eax, 3, reinterpret_cast<std::uintptr_t>(text));
+    EXPECT_EQ(Call(SystemFunction::WriteHandle, created.Eax, 3, reinterpret_cast<std::uintptr_t>(text)).Eax, 3u);
+    const Registers r = Call(SystemFunction::CloseHandle, created.Eax);
     EXPECT_TRUE(r.Carry);
     EXPECT_EQ(LowWord(r.Eax), 32) << "as the open would have been refused";
-    Close(created.Eax);
     EXPECT_EQ(ReadFile(dir / "new"), "theirs");
 }
 
@@ -314,10 +310,23 @@ TEST(HostOpen, AttributesSetAfterTheSearchReadThemAreSeenAtTheOpen)
     EXPECT_EQ(ReadFile(dir / "file"), "12345");
 }
 
-// Writes through a write-only truncating handle and closes it; the file's
-// bytes afterwards. `limit` is the file-size limit during the writes.
-std::string WriteAndClose(const std::string& path, const std::vector<std::string>& writes, rlim_t limit = RLIM_INFINITY)
+// Reads the file through the host, as a run does before it stores.
+void ReadThrough(const std::string& path)
 {
+    const Registers opened = Open(path, Read);
+    ASSERT_NE(opened.Eax, EmxFailure);
+    char buffer[256];
+    Call(SystemFunction::ReadHandle, opened.Eax, sizeof buffer, reinterpret_cast<std::uintptr_t>(buffer));
+    Close(opened.Eax);
+}
+
+// Writes through a write-only truncating handle and closes it; the file's
+// bytes afterwards. `limit` is the file-size limit during the writes;
+// `readFirst`: the file is read through the host before.
+std::string WriteAndClose(const std::string& path, const std::vector<std::string>& writes, rlim_t limit = RLIM_INFINITY,
+                          bool readFirst = false)
+{
+    if (readFirst) ReadThrough(path);
     const Registers opened = Open(path, Write);
     EXPECT_NE(opened.Eax, EmxFailure);
     rlimit saved;
@@ -333,6 +342,8 @@ std::string WriteAndClose(const std::string& path, const std::vector<std::string
     return FileExists(path) ? ReadFile(path) : "<none>";
 }
 
+// A store that fails part-way over a file the run read puts the old bytes
+// back; one whose missing bytes are already there is whole.
 TEST(HostOpen, EmptyingIsDeferredToTheCloseAndSkippedAfterAFailedWrite)
 {
     const struct {
@@ -341,6 +352,7 @@ TEST(HostOpen, EmptyingIsDeferredToTheCloseAndSkippedAfterAFailedWrite)
         std::vector<std::string> Writes;
         rlim_t Limit;
         const char* After;
+        bool ReadFirst = false;
     } cases[] = {
         {"shorter", "1234567890\r\n", {"7\r\n"}, RLIM_INFINITY, "7\r\n"},
         {"as long", "41\r\n", {"42\r\n"}, RLIM_INFINITY, "42\r\n"},
@@ -353,15 +365,22 @@ TEST(HostOpen, EmptyingIsDeferredToTheCloseAndSkippedAfterAFailedWrite)
         {"new, refused", nullptr, {"0\r\n"}, 0, "<none>"},
         {"new, short", nullptr, {"0\r\n"}, 2, "<none>"},
         {"new", nullptr, {"0\r\n"}, RLIM_INFINITY, "0\r\n"},
+        {"read, short", "1234567890\r\n", {"7\r\n"}, 2, "1234567890\r\n", true},
+        {"read, one digit of three", "99\r\n", {"100\r\n"}, 1, "99\r\n", true},
+        {"read, past the old end", "9\r\n", {"10\r\n"}, 3, "9\r\n", true},
+        {"read, the rest already there", "12345\r\n", {"12346\r\n"}, 5, "12346\r\n", true},
+        {"read, the rest there, longer old line", "12345\r\n67\r\n", {"12346\r\n"}, 5, "12346\r\n", true},
+        {"read, refused", "41\r\n", {"42\r\n"}, 0, "41\r\n", true},
+        {"read, whole", "41 and more\r\n", {"42\r\n"}, RLIM_INFINITY, "42\r\n", true},
     };
     for (const auto& c : cases) {
         ScratchDirectory dir;
         if (c.Before != nullptr) WriteFile(dir / "file", c.Before);
-        EXPECT_EQ(WriteAndClose(dir / "file", c.Writes, c.Limit), c.After) << c.Label;
+        EXPECT_EQ(WriteAndClose(dir / "file", c.Writes, c.Limit, c.ReadFirst), c.After) << c.Label;
     }
 }
 
-TEST(HostOpen, WithoutUnnamedFilesANewFileStillGetsItsNameOnlyWithItsFirstBytes)
+TEST(HostOpen, WithoutUnnamedFilesANewFileStillGetsItsNameOnlyAtItsClose)
 {
     ScratchDirectory dir;
     // In a child of its own: the filter stays with the process.
@@ -374,18 +393,15 @@ TEST(HostOpen, WithoutUnnamedFilesANewFileStillGetsItsNameOnlyWithItsFirstBytes)
         if (written.Eax == EmxFailure) _exit(91);
         if (FileExists(dir / "written")) _exit(92);
         if (Call(SystemFunction::WriteHandle, written.Eax, 3, reinterpret_cast<std::uintptr_t>(text)).Eax != 3) _exit(93);
-        if (ReadFile(dir / "written") != "0\r\n") _exit(94);
-        const int other = open((dir / "written").c_str(), O_RDONLY);
-        if (other < 0 || flock(other, LOCK_EX | LOCK_NB) == 0) _exit(95);
-        close(other);
-        Close(written.Eax);
+        if (FileExists(dir / "written")) _exit(94);
+        if (Call(SystemFunction::CloseHandle, written.Eax).Carry) _exit(95);
         // Someone else's file made at the name meanwhile stays theirs.
         const Registers taken = Open(dir / "taken", Write);
         if (taken.Eax == EmxFailure) _exit(96);
         WriteFile(dir / "taken", "theirs");
-        const Registers late = Call(SystemFunction::WriteHandle, taken.Eax, 3, reinterpret_cast<std::uintptr_t>(text));
+        if (Call(SystemFunction::WriteHandle, taken.Eax, 3, reinterpret_cast<std::uintptr_t>(text)).Eax != 3) _exit(97);
+        const Registers late = Call(SystemFunction::CloseHandle, taken.Eax);
         if (!late.Carry || LowWord(late.Eax) != 32) _exit(97);
-        Close(taken.Eax);
         // A refused first write: no file at all.
         const Registers refused = Open(dir / "refused", Write);
         if (refused.Eax == EmxFailure) _exit(98);
