@@ -9,7 +9,7 @@
 # build of the report's check stays in the build tree, to be built again
 # incrementally).
 #
-#   release_tests.sh install|manpage|package|lintian|debug|error_report|reproducible|hardening|spdx
+#   release_tests.sh install|manpage|package|lintian|debug|error_report|reproducible|hardening|spdx|dependencies
 #
 # Settings come from the environment (the test's CMakeLists.txt sets them):
 # COUNTL_BUILD_DIR, COUNTL_SOURCE_DIR, COUNTL_VERSION, CMAKE_COMMAND,
@@ -887,6 +887,33 @@ test_spdx() {
     fail "a second run changed files:"$'\n'"$(cd "$repo" && git diff)"
 }
 
+# What tests/install-dependencies.sh tells an ordinary user on a machine
+# that lacks a package: the one command line to run as root, which first
+# updates apt's package lists (on a fresh machine apt-get install finds
+# nothing without them), and the missing package in it. The package is
+# made to be missing in a mount namespace of its own, where an empty
+# directory lies over the header directory that shows it is there.
+test_dependencies() {
+  [ "$(id -u)" -eq 0 ] || skip "hiding an installed package's files needs root (a mount namespace)"
+  unshare -m true 2>/dev/null || skip "no mount namespaces here"
+  need setpriv
+  [ -d /usr/include/gmock ] || skip "libgmock-dev is not installed, so it cannot be hidden"
+  local status=0
+  # shellcheck disable=SC2016
+  unshare -m sh -c 'mount -t tmpfs none /usr/include/gmock &&
+      exec setpriv --reuid=65534 --regid=65534 --clear-groups bash "$1"' \
+    sh "$COUNTL_SOURCE_DIR/tests/install-dependencies.sh" >"$scratch/deps.out" 2>"$scratch/deps.err" || status=$?
+  [ "$status" -eq 1 ] || fail "run by another user with libgmock-dev missing, the script ended with $status:"$'\n'"$(cat "$scratch/deps.out" "$scratch/deps.err")"
+  [ ! -s "$scratch/deps.out" ] || fail "the script wrote to standard output: $(cat "$scratch/deps.out")"
+  local -a lines
+  mapfile -t lines <"$scratch/deps.err"
+  [ "${#lines[@]}" -eq 2 ] && [ "${lines[0]}" = "missing packages; to install them, run as root:" ] ||
+    fail "the script said"$'\n'"$(cat "$scratch/deps.err")"
+  [[ ${lines[1]} =~ ^\ \ apt-get\ update\ \&\&\ apt-get\ install\ --no-install-recommends\ (.*)$ ]] ||
+    fail "the line to run is '${lines[1]}', not apt-get update && apt-get install ..."
+  [[ " ${BASH_REMATCH[1]} " == *" libgmock-dev "* ]] || fail "the line to run does not name libgmock-dev: '${lines[1]}'"
+}
+
 case ${1:-} in
   install) test_install ;;
   manpage) test_manpage ;;
@@ -897,5 +924,6 @@ case ${1:-} in
   reproducible) test_reproducible ;;
   hardening) test_hardening ;;
   spdx) test_spdx ;;
-  *) fail "usage: $0 install|manpage|package|lintian|debug|error_report|reproducible|hardening|spdx" ;;
+  dependencies) test_dependencies ;;
+  *) fail "usage: $0 install|manpage|package|lintian|debug|error_report|reproducible|hardening|spdx|dependencies" ;;
 esac
