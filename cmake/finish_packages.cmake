@@ -11,8 +11,8 @@
 #   kept (CPACK_COUNTL_STATIC_BUILT_USING and CPACK_COUNTL_BUILT_USING, set
 #   in cmake/release.cmake);
 # - every control file: ended by one line end, with no empty line (CPack
-#   ends the debug package's control file with one, which to dpkg ends
-#   the paragraph before its end);
+#   ends the debug package's control file with an empty line, and dpkg
+#   reads an empty line as the end of the paragraph);
 # - the debug package countl-dbgsym: its debugging information compressed;
 #   md5sums naming the debug file by its path in the package (CPack writes
 #   the absolute path of its scratch directory, so dpkg could never check
