@@ -5,8 +5,14 @@
 # - modes: directories 0755, programs 0755, other files 0644, whatever the
 #   umask of whoever packaged them (CPack keeps the modes it finds);
 # - the program countl: without the .comment section (compiler versions,
-#   of no use to anyone running it), and with a Built-Using field naming
-#   the C library it carries when linked statically;
+#   of no use to anyone running it), and, when linked statically, with a
+#   Static-Built-Using field naming the C library it carries, and a
+#   Built-Using field too where that library's licence wants its source
+#   kept (CPACK_COUNTL_STATIC_BUILT_USING and CPACK_COUNTL_BUILT_USING, set
+#   in cmake/release.cmake);
+# - every control file: ended by one line end, with no empty line (CPack
+#   ends the debug package's control file with an empty line, and dpkg
+#   reads an empty line as the end of the paragraph);
 # - the debug package countl-dbgsym: its debugging information compressed;
 #   md5sums naming the debug file by its path in the package (CPack writes
 #   the absolute path of its scratch directory, so dpkg could never check
@@ -74,11 +80,21 @@ foreach(package IN LISTS countl_packages)
     endif()
     file(MAKE_DIRECTORY ${tree}/usr/share/doc)
     file(CREATE_LINK ${main_package} ${tree}/usr/share/doc/${CPACK_PACKAGE_NAME}-dbgsym SYMBOLIC)
-  elseif(CPACK_COUNTL_BUILT_USING)
-    file(READ ${tree}/DEBIAN/control control)
-    string(STRIP "${control}" control)
-    file(WRITE ${tree}/DEBIAN/control "${control}\nBuilt-Using: ${CPACK_COUNTL_BUILT_USING}\n")
   endif()
+  file(READ ${tree}/DEBIAN/control control)
+  string(STRIP "${control}" control)
+  if(NOT debug_package)
+    if(CPACK_COUNTL_BUILT_USING)
+      string(APPEND control "\nBuilt-Using: ${CPACK_COUNTL_BUILT_USING}")
+    endif()
+    if(CPACK_COUNTL_STATIC_BUILT_USING)
+      string(APPEND control "\nStatic-Built-Using: ${CPACK_COUNTL_STATIC_BUILT_USING}")
+    endif()
+  endif()
+  if(control MATCHES "\n[ \t]*\n")
+    message(FATAL_ERROR "finishing the packages: the control file of ${package} has an empty line:\n${control}")
+  endif()
+  file(WRITE ${tree}/DEBIAN/control "${control}\n")
 
   file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE ${tree} ${tree}/usr/*)
   list(SORT files)

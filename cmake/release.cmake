@@ -13,17 +13,31 @@ set(countl_directory_permissions OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${countl_directory_permissions})
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${countl_directory_permissions})
 
-# The C library a static program carries, for the package's Built-Using
-# field and its copyright file (COUNTL_C_LIBRARY, chosen in
-# cmake/musl.cmake), with the version of the Debian package that provides
-# the static library (COUNTL_C_LIBRARY_VERSION may name it instead).
+# The C library a static program carries, by the Debian source package
+# that provides its static library and that package's version, for two
+# fields of the package (COUNTL_C_LIBRARY, chosen in cmake/musl.cmake):
+# - Static-Built-Using, which Debian Policy has for every package that
+#   incorporates another package's code by linking it statically, so that
+#   it is rebuilt when that library is updated: both C libraries.
+# - Built-Using, which Debian Policy keeps for code whose licence requires
+#   its source to be available with the program, so that the archive keeps
+#   exactly that source: glibc only. Its LGPL-2.1+ (section 6) lets a
+#   program linked statically with it be given out only with the library's
+#   complete source offered alongside (and the means to link the program
+#   again, which countl's own source under the MIT licence gives). musl's
+#   MIT licence asks for its notice only, which the copyright file carries.
+# COUNTL_C_LIBRARY_VERSION, the library's upstream version for the
+# copyright file, comes from the same package unless set.
 if(COUNTL_C_LIBRARY STREQUAL glibc)
   set(countl_c_library_package libc6-dev)
+  set(countl_c_library_needs_source TRUE)
 elseif(COUNTL_C_LIBRARY STREQUAL musl)
   set(countl_c_library_package musl-dev)
+  set(countl_c_library_needs_source FALSE)
 else()
   message(FATAL_ERROR "COUNTL_C_LIBRARY is '${COUNTL_C_LIBRARY}': glibc or musl")
 endif()
+set(COUNTL_STATIC_BUILT_USING "")
 set(COUNTL_BUILT_USING "")
 if(COUNTL_STATIC AND NOT COUNTL_SANITIZE)
   find_program(COUNTL_DPKG_QUERY dpkg-query)
@@ -32,7 +46,7 @@ if(COUNTL_STATIC AND NOT COUNTL_SANITIZE)
       ${countl_c_library_package} OUTPUT_VARIABLE countl_c_library_query ERROR_QUIET RESULT_VARIABLE countl_query_result)
     if(countl_query_result EQUAL 0)
       string(REPLACE "\n" ";" countl_c_library_query "${countl_c_library_query}")
-      list(GET countl_c_library_query 0 COUNTL_BUILT_USING)
+      list(GET countl_c_library_query 0 COUNTL_STATIC_BUILT_USING)
       list(GET countl_c_library_query 1 countl_c_library_package_version)
       if(NOT DEFINED COUNTL_C_LIBRARY_VERSION)
         # The upstream part: no epoch, no Debian revision.
@@ -40,8 +54,10 @@ if(COUNTL_STATIC AND NOT COUNTL_SANITIZE)
       endif()
     endif()
   endif()
-  if(NOT COUNTL_BUILT_USING)
-    message(STATUS "No Debian package ${countl_c_library_package} found: the package names no Built-Using")
+  if(NOT COUNTL_STATIC_BUILT_USING)
+    message(STATUS "No Debian package ${countl_c_library_package} found: the package names no Static-Built-Using")
+  elseif(countl_c_library_needs_source)
+    set(COUNTL_BUILT_USING "${COUNTL_STATIC_BUILT_USING}")
   endif()
   if(NOT DEFINED COUNTL_C_LIBRARY_VERSION)
     set(COUNTL_C_LIBRARY_VERSION "")
@@ -109,8 +125,12 @@ install(CODE "
     message(FATAL_ERROR \"packaging/debian/changelog: the latest entry is '\${countl_changelog_top}', \"
       \"not one for version ${PROJECT_VERSION}: add an entry for it\")
   endif()" COMPONENT debian EXCLUDE_FROM_ALL)
-# The copyright file: countl's own, and for a static program the C library
-# it carries.
+# The copyright file (DEP-5): its Files paragraphs cover countl's source
+# tree. A static program also carries code of the C library, whose source
+# is not in that tree: packaging/debian/copyright-<library> gives the
+# fields that the header paragraph then has for the package as a whole
+# (its first paragraph) and the stand-alone licence paragraphs they need
+# (any after it).
 set(COUNTL_COPYRIGHT ${PROJECT_BINARY_DIR}/debian/copyright)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${COUNTL_DEBIAN_DIR}/copyright
   ${COUNTL_DEBIAN_DIR}/copyright-${COUNTL_C_LIBRARY})
@@ -118,7 +138,24 @@ file(READ ${COUNTL_DEBIAN_DIR}/copyright countl_copyright_text)
 if(COUNTL_STATIC AND NOT COUNTL_SANITIZE)
   file(READ ${COUNTL_DEBIAN_DIR}/copyright-${COUNTL_C_LIBRARY} countl_c_library_copyright)
   string(CONFIGURE "${countl_c_library_copyright}" countl_c_library_copyright @ONLY)
-  string(APPEND countl_copyright_text "\n${countl_c_library_copyright}")
+  string(STRIP "${countl_c_library_copyright}" countl_c_library_copyright)
+  string(FIND "${countl_c_library_copyright}" "\n\n" split)
+  string(FIND "${countl_copyright_text}" "\n\n" header_end)
+  if(header_end EQUAL -1)
+    message(FATAL_ERROR "packaging/debian/copyright: no empty line after the header paragraph")
+  endif()
+  string(SUBSTRING "${countl_c_library_copyright}" 0 ${split} header_fields)
+  set(library_paragraphs "")
+  if(NOT split EQUAL -1)
+    string(SUBSTRING "${countl_c_library_copyright}" ${split} -1 library_paragraphs)
+    string(STRIP "${library_paragraphs}" library_paragraphs)
+  endif()
+  string(SUBSTRING "${countl_copyright_text}" 0 ${header_end} header)
+  string(SUBSTRING "${countl_copyright_text}" ${header_end} -1 rest)
+  set(countl_copyright_text "${header}\n${header_fields}${rest}")
+  if(library_paragraphs)
+    string(APPEND countl_copyright_text "\n${library_paragraphs}\n")
+  endif()
 endif()
 file(CONFIGURE OUTPUT ${COUNTL_COPYRIGHT} CONTENT "${countl_copyright_text}" @ONLY)
 install(FILES ${COUNTL_COPYRIGHT} DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/countl
@@ -130,7 +167,8 @@ install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DATAROOT
 file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/debian)
 countl_install_gzipped(${COUNTL_DEBIAN_DIR}/changelog ${PROJECT_BINARY_DIR}/debian/changelog.gz
   ${CMAKE_INSTALL_DATAROOTDIR}/doc/countl COMPONENT debian)
-# The override answers a false alarm about static PIEs, which only they raise.
+# The overrides answer two false alarms that only a static PIE raises: one
+# about the program, one about the Static-Built-Using field.
 if(COUNTL_STATIC AND NOT COUNTL_SANITIZE)
   install(FILES ${COUNTL_DEBIAN_DIR}/lintian-overrides RENAME countl
     DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides COMPONENT debian EXCLUDE_FROM_ALL)
@@ -189,6 +227,7 @@ else()
 endif()
 # What CPack cannot do itself is done after it (cmake/finish_packages.cmake).
 set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/finish_packages.cmake)
+set(CPACK_COUNTL_STATIC_BUILT_USING "${COUNTL_STATIC_BUILT_USING}")
 set(CPACK_COUNTL_BUILT_USING "${COUNTL_BUILT_USING}")
 set(CPACK_COUNTL_OBJCOPY "${CMAKE_OBJCOPY}")
 include(CPack)

@@ -3,7 +3,8 @@
 # Installs, as root with apt-get, whatever the build and the tests need and
 # the machine lacks. Safe to run again: it installs only what is missing.
 # Run by another user, it installs nothing: with everything there it
-# succeeds, else it prints the one apt-get line to run as root and fails.
+# succeeds, else it prints the one command line to run as root (apt-get
+# update, then apt-get install) and fails.
 set -euo pipefail
 
 # package: a file or command that shows it is there
@@ -63,7 +64,7 @@ fi
 mapfile -t missing < <(printf '%s\n' "${missing[@]}" | LC_ALL=C sort)
 if [ "$(id -u)" -ne 0 ]; then
   echo "missing packages; to install them, run as root:" >&2
-  echo "  apt-get install --no-install-recommends ${missing[*]}" >&2
+  echo "  apt-get update && apt-get install --no-install-recommends ${missing[*]}" >&2
   exit 1
 fi
 echo "installing: ${missing[*]}"

@@ -9,7 +9,7 @@
 # build of the report's check stays in the build tree, to be built again
 # incrementally).
 #
-#   release_tests.sh install|manpage|package|lintian|debug|error_report|reproducible|hardening|spdx
+#   release_tests.sh install|manpage|package|lintian|debug|error_report|reproducible|hardening|spdx|dependencies
 #
 # Settings come from the environment (the test's CMakeLists.txt sets them):
 # COUNTL_BUILD_DIR, COUNTL_SOURCE_DIR, COUNTL_VERSION, CMAKE_COMMAND,
@@ -131,6 +131,107 @@ check_gzip() {
   # ID 1f8b, method 08, flags 00 (no name), time 00000000, extra flags 02 (-9).
   [[ $header == 1f8b08000000000002* ]] || fail "$file is not compressed with gzip -9n (header $header)"
   gzip -dc "$file" | cmp -s - "$original" || fail "$file does not hold $original"
+}
+
+# Every control file of a package (control, md5sums, ...) ends with one
+# line end and holds no empty line: dpkg reads an empty line, or one of
+# blanks only, as the end of the paragraph.
+check_control_files() {
+  local package=$1 name control
+  control="$scratch/control-$(basename "$package")"
+  rm -rf "$control" && mkdir "$control"
+  dpkg-deb --control "$package" "$control" || fail "dpkg-deb --control $(basename "$package") failed"
+  local -a members
+  mapfile -t members < <(cd "$control" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
+  [[ " ${members[*]} " == *" control "* ]] || fail "$(basename "$package") has no control file: ${members[*]}"
+  for name in "${members[@]}"; do
+    local file="$control/$name"
+    [ -s "$file" ] || fail "the control file $name of $(basename "$package") is empty"
+    [ "$(tail -c 1 "$file" | od -An -tx1 | tr -d ' ')" = 0a ] ||
+      fail "the control file $name of $(basename "$package") does not end with a line end"
+    ! grep -nE '^[[:blank:]]*$' "$file" >"$scratch/empty-lines" ||
+      fail "the control file $name of $(basename "$package") has empty lines (line $(cut -d: -f1 "$scratch/empty-lines" | paste -sd,)):"$'\n'"$(cat -A "$file")"
+  done
+}
+
+# The copyright file in the machine-readable format (DEP-5): paragraphs
+# apart by one empty line each, the header first; every pattern of a Files
+# paragraph names files of the source tree, as the format has them
+# relative to its root; and every licence that a paragraph names has its
+# text, in that paragraph or in a stand-alone License paragraph.
+check_dep5() {
+  local copyright=$1
+  ! grep -nE '^[[:blank:]]+$' "$copyright" || fail "the copyright file has lines of blanks only"
+  [ "$(tail -c 1 "$copyright" | od -An -tx1 | tr -d ' ')" = 0a ] || fail "the copyright file does not end with a line end"
+  [ -n "$(tail -n 1 "$copyright")" ] || fail "the copyright file ends with an empty line"
+  ! awk 'previous == "" && $0 == "" && NR > 1 { bad = 1 } { previous = $0 } END { exit !bad }' "$copyright" ||
+    fail "the copyright file has two empty lines in a row"
+  # One line a paragraph: its kind, its Files patterns, its License field's
+  # first line, and 1 when the License field carries a text.
+  local paragraphs
+  paragraphs=$(awk -v OFS=$'\037' '
+    function flush() {
+      if (!seen) return
+      kind = files != "" ? "files" : format ? "header" : licence != "" ? "licence" : "other"
+      print kind, files, licence, text
+      seen = 0; files = ""; licence = ""; text = 0; format = 0; field = ""
+    }
+    $0 == "" { flush(); next }
+    /^[ \t]/ { if (field == "Files") files = files " " $0; if (field == "License") text = 1; next }
+    {
+      seen = 1
+      field = substr($0, 1, index($0, ":") - 1)
+      value = substr($0, index($0, ":") + 1)
+      sub(/^[ \t]+/, "", value)
+      if (field == "Files") files = value
+      if (field == "License") licence = value
+      if (field == "Format") format = 1
+    }
+    END { flush() }' "$copyright")
+  [ "$(head -1 <<<"$paragraphs" | cut -d $'\037' -f1)" = header ] || fail "the copyright file does not start with its header paragraph"
+  [ "$(grep -c '^header' <<<"$paragraphs")" = 1 ] || fail "the copyright file has more than one header paragraph"
+  ! grep -q '^other' <<<"$paragraphs" || fail "the copyright file has a paragraph that is neither header, Files nor License"
+  grep -q '^files' <<<"$paragraphs" || fail "the copyright file has no Files paragraph"
+  # The licences with a text of their own.
+  local -A texts=()
+  local kind files licence text name pattern
+  while IFS=$'\037' read -r kind files licence text; do
+    [ "$kind" = licence ] || continue
+    [ "$text" = 1 ] || fail "the stand-alone License: $licence paragraph has no text"
+    [ -z "${texts[$licence]:-}" ] || fail "two stand-alone License: $licence paragraphs"
+    texts[$licence]=1
+  done <<<"$paragraphs"
+  local source_files
+  if git -C "$COUNTL_SOURCE_DIR" rev-parse --git-dir >/dev/null 2>&1; then
+    source_files=$(git -C "$COUNTL_SOURCE_DIR" ls-files)
+  else
+    source_files=$(cd "$COUNTL_SOURCE_DIR" && find . -path './build*' -prune -o -type f -print | sed 's|^\./||')
+  fi
+  while IFS=$'\037' read -r kind files licence text; do
+    [ "$kind" = licence ] && continue
+    if [ "$kind" = files ]; then
+      [ -n "$licence" ] || fail "the Files: $files paragraph names no licence"
+      local -a patterns
+      read -r -a patterns <<<"$files"
+      for pattern in "${patterns[@]}"; do
+        local matched=0 file
+        while IFS= read -r file; do
+          # shellcheck disable=SC2053
+          if [[ $file == $pattern ]]; then
+            matched=1
+            break
+          fi
+        done <<<"$source_files"
+        [ "$matched" = 1 ] || fail "the copyright file's pattern Files: $pattern names no file of the source tree"
+      done
+    fi
+    [ -n "$licence" ] || continue
+    [ "$text" = 1 ] && continue
+    while IFS= read -r name; do
+      [ -n "$name" ] || continue
+      [ -n "${texts[$name]:-}" ] || fail "the licence $name (License: $licence) has no text in the copyright file"
+    done < <(sed -E 's/,? with [^ ]+ exception//g; s/ (and|or) /\n/g; s/, /\n/g' <<<"$licence")
+  done <<<"$paragraphs"
 }
 
 # The packages of this build, made with cpack into a directory of the
@@ -291,18 +392,19 @@ test_manpage() {
       'Runtime error 106 at 0x' 'report.txt' 'addr2line -f -C -e' 'countl-dbgsym' '/usr/lib/debug/.build-id/' \
       'Build ID' 'countl-dos' 'countl-dpmi' 'not installed' 'reads two environment variables: TERM itself' \
       "TZ through the C library's local time" 'see tzset(3)' '/etc/localtime' 'when TZ is unset' 'unset, empty or dumb' \
-      'ESC [ 6 n' 'half a second' 'costs a run a whole second' 'dbgsym/usr/lib/debug/.build-id/' \
+      'ESC [ 6 n' 'half a second' 'costs a run a whole second' 'a CI job given a pty' 'dbgsym/usr/lib/debug/.build-id/' \
       'countl: write error: ' 'background' 'stty tostop' 'TIOCSTI' 'stty sane' 'same moment' "tr -d '\\r'" \
-      'addr2line(1), flock(1), readelf(1), tzset(3), tty(4), cron(8)' "countl $COUNTL_VERSION"; do
+      'addr2line(1), flock(1), readelf(1), script(1), tzset(3), tty(4), cron(8)' "countl $COUNTL_VERSION"; do
     grep -qF -- "$phrase" "$scratch/page.txt" || fail "the rendered page does not mention '$phrase'"
   done
   for phrase in 'light grey' ' countl | grep' 'reads no environment variable' 'TZ is not read' 'or the keyboard'; do
     ! grep -qF -- "$phrase" "$scratch/page.txt" || fail "the rendered page still says '$phrase'"
   done
-  # Each exit status the program can give has its entry.
+  # Each exit status the program can give has its entry in EXIT STATUS.
+  awk '$0 == "EXIT STATUS" { on = 1; next } on && /^[A-Z][A-Z ]+$/ { exit } on' "$scratch/page.txt" >"$scratch/exit-status.txt"
   local status
   for status in 0 1 2 3 4 5 31 32 101 106; do
-    grep -qE "^ $status( |$)|status $status\b" "$scratch/page.txt" || fail "the page does not explain exit status $status"
+    grep -qE "^ $status [^ ]" "$scratch/exit-status.txt" || fail "EXIT STATUS has no entry for status $status"
   done
 }
 
@@ -350,18 +452,33 @@ test_package() {
   # A static PIE needs no other package; a dynamic build needs the C library.
   local depends
   depends=$(dpkg-deb -f "$deb" Depends)
-  local built_using
+  local built_using static_built_using
   built_using=$(dpkg-deb -f "$deb" Built-Using)
+  static_built_using=$(dpkg-deb -f "$deb" Static-Built-Using)
   if [ "$COUNTL_STATIC_PIE" = 1 ]; then
     [ -z "$depends" ] || fail "the package depends on '$depends'"
-    # The C library the program carries, by its Debian source package.
+    # The C library the program carries, by its Debian source package, in
+    # Static-Built-Using; in Built-Using too only for glibc, whose LGPL
+    # wants the library's source kept with a program linked statically.
     local wanted
     wanted=$(dpkg-query -W -f='${source:Package} (= ${source:Version})' "$(c_library_package)" 2>/dev/null) || wanted=
-    [ "$built_using" = "$wanted" ] || fail "the package's Built-Using is '$built_using', expected '$wanted'"
+    [ -n "$wanted" ] || fail "dpkg-query knows no package $(c_library_package), which the build linked"
+    [ "$static_built_using" = "$wanted" ] ||
+      fail "the package's Static-Built-Using is '$static_built_using', expected '$wanted'"
+    local -A wanted_built_using=([glibc]=$wanted [musl]='')
+    [ "$built_using" = "${wanted_built_using[$COUNTL_C_LIBRARY]}" ] ||
+      fail "the package's Built-Using is '$built_using', expected '${wanted_built_using[$COUNTL_C_LIBRARY]}'"
   else
     [[ $depends == *libc6* ]] || fail "the package of a dynamic build depends on '$depends', not on libc6"
-    [ -z "$built_using" ] || fail "a dynamic build's package names Built-Using '$built_using'"
+    [ -z "$built_using$static_built_using" ] ||
+      fail "a dynamic build's package names Built-Using '$built_using' and Static-Built-Using '$static_built_using'"
   fi
+  for package in "$deb" "$ddeb"; do
+    [ -n "$package" ] || continue
+    check_control_files "$package"
+    [ -z "$(dpkg-deb -f "$package" Built-Using Static-Built-Using)" ] || [ "$package" = "$deb" ] ||
+      fail "the debug package names the C library: $(dpkg-deb -f "$package" Built-Using Static-Built-Using)"
+  done
   dpkg-deb -c "$deb" | awk '$2 != "root/root" { bad = 1 } END { exit bad }' ||
     fail "files in the package not owned by root:"$'\n'"$(dpkg-deb -c "$deb")"
 
@@ -398,20 +515,29 @@ test_package() {
   [ "$licence_text" = "$(tail -n +5 "$COUNTL_SOURCE_DIR/LICENSE")" ] ||
     fail "the licence in the copyright file differs from LICENSE"
   grep -q '^Copyright (c) 2026 the countl developers$' "$COUNTL_SOURCE_DIR/LICENSE" || fail "LICENSE names no holder"
-  # A static program carries its C library: a paragraph of its own names it
-  # and its licence.
+  check_dep5 "$copyright"
+  # A static program carries its C library: the header paragraph, which
+  # speaks for the package as a whole, names its holders and its licence,
+  # whose text the file has (the LGPL's in common-licenses, as Debian
+  # Policy has it).
+  local header
+  header=$(awk '$0 == "" { exit } { print }' "$copyright")
   if [ "$COUNTL_STATIC_PIE" = 1 ]; then
     local -A library_licence=([glibc]='Expat and LGPL-2.1+' [musl]='Expat')
-    local paragraph
-    paragraph=$(awk '$0 == "Files: usr/bin/countl" { on = 1 } on && $0 == "" { exit } on' "$copyright")
-    [[ $paragraph == *"License: ${library_licence[$COUNTL_C_LIBRARY]}"* ]] ||
-      fail "the copyright file has no paragraph for the C library:"$'\n'"$(cat "$copyright")"
-    [ "$COUNTL_C_LIBRARY" != glibc ] || grep -q '^License: LGPL-2.1+$' "$copyright" ||
-      fail "the copyright file does not give the LGPL-2.1+ paragraph"
-    [ "$COUNTL_C_LIBRARY" != glibc ] || grep -q '/usr/share/common-licenses/LGPL-2.1' "$copyright" ||
-      fail "the copyright file does not point to the LGPL's text"
+    local -A library_holder=([glibc]='Free Software Foundation' [musl]='Rich Felker, et al.')
+    grep -qxF "License: ${library_licence[$COUNTL_C_LIBRARY]}" <<<"$header" ||
+      fail "the copyright file's header does not give the licence of the C library:"$'\n'"$header"
+    grep -qF "${library_holder[$COUNTL_C_LIBRARY]}" <<<"$header" ||
+      fail "the copyright file's header does not name the C library's holders:"$'\n'"$header"
+    grep -qF 'Static-Built-Using' <<<"$header" || fail "the copyright file's header does not name Static-Built-Using"
+    if [ "$COUNTL_C_LIBRARY" = glibc ]; then
+      grep -q '^License: LGPL-2.1+$' "$copyright" || fail "the copyright file does not give the LGPL-2.1+ paragraph"
+      grep -q '/usr/share/common-licenses/LGPL-2.1\.$' "$copyright" ||
+        fail "the copyright file does not point to the LGPL's text"
+      [ -f /usr/share/common-licenses/LGPL-2.1 ] || fail "/usr/share/common-licenses/LGPL-2.1 is missing"
+    fi
   else
-    ! grep -q '^Files: usr/bin/countl$' "$copyright" || fail "a dynamic build's copyright file names a C library it does not carry"
+    ! grep -qE 'musl|GNU C Library|LGPL' "$copyright" || fail "a dynamic build's copyright file names a C library it does not carry"
   fi
 
   # The packaged program is stripped and still counts.
@@ -437,8 +563,22 @@ test_lintian() {
   # Once more with the overridden tags shown: each one is used.
   lintian --show-overrides "${packages[@]}" >"$scratch/lintian.out" 2>&1 ||
     fail "lintian --show-overrides failed:"$'\n'"$(cat "$scratch/lintian.out")"
-  ! grep -E 'unused-override|mismatched-override' "$scratch/lintian.out" ||
-    fail "an override does not match:"$'\n'"$(cat "$scratch/lintian.out")"
+  # The override for Static-Built-Using is for a lintian that does not know
+  # the field: it is used exactly when lintian without overrides reports it.
+  local field_unknown=0
+  lintian --no-override "${packages[@]}" >"$scratch/lintian-plain.out" 2>&1 ||
+    fail "lintian --no-override failed:"$'\n'"$(cat "$scratch/lintian-plain.out")"
+  if grep -q '^W: countl: unknown-field Static-Built-Using$' "$scratch/lintian-plain.out"; then
+    field_unknown=1
+    grep -q '^O: countl: unknown-field Static-Built-Using$' "$scratch/lintian.out" ||
+      fail "the override for Static-Built-Using was not used:"$'\n'"$(cat "$scratch/lintian.out")"
+  fi
+  local mismatched
+  mismatched=$(grep -E 'unused-override|mismatched-override' "$scratch/lintian.out" || true)
+  if [ "$field_unknown" = 0 ]; then
+    mismatched=$(grep -v 'unknown-field Static-Built-Using' <<<"$mismatched" || true)
+  fi
+  [ -z "$mismatched" ] || fail "an override does not match:"$'\n'"$(cat "$scratch/lintian.out")"
   if [ "$COUNTL_STATIC_PIE" = 1 ]; then
     grep -q '^O: countl: shared-library-lacks-prerequisites \[usr/bin/countl\]' "$scratch/lintian.out" ||
       fail "the override for the static PIE was not used:"$'\n'"$(cat "$scratch/lintian.out")"
@@ -747,6 +887,33 @@ test_spdx() {
     fail "a second run changed files:"$'\n'"$(cd "$repo" && git diff)"
 }
 
+# What tests/install-dependencies.sh tells an ordinary user on a machine
+# that lacks a package: the one command line to run as root, which first
+# updates apt's package lists (on a fresh machine apt-get install finds
+# nothing without them), and the missing package in it. The package is
+# made to be missing in a mount namespace of its own, where an empty
+# directory lies over the header directory that shows it is there.
+test_dependencies() {
+  [ "$(id -u)" -eq 0 ] || skip "hiding an installed package's files needs root (a mount namespace)"
+  unshare -m true 2>/dev/null || skip "no mount namespaces here"
+  need setpriv
+  [ -d /usr/include/gmock ] || skip "libgmock-dev is not installed, so it cannot be hidden"
+  local status=0
+  # shellcheck disable=SC2016
+  unshare -m sh -c 'mount -t tmpfs none /usr/include/gmock &&
+      exec setpriv --reuid=65534 --regid=65534 --clear-groups bash "$1"' \
+    sh "$COUNTL_SOURCE_DIR/tests/install-dependencies.sh" >"$scratch/deps.out" 2>"$scratch/deps.err" || status=$?
+  [ "$status" -eq 1 ] || fail "run by another user with libgmock-dev missing, the script ended with $status:"$'\n'"$(cat "$scratch/deps.out" "$scratch/deps.err")"
+  [ ! -s "$scratch/deps.out" ] || fail "the script wrote to standard output: $(cat "$scratch/deps.out")"
+  local -a lines
+  mapfile -t lines <"$scratch/deps.err"
+  [ "${#lines[@]}" -eq 2 ] && [ "${lines[0]}" = "missing packages; to install them, run as root:" ] ||
+    fail "the script said"$'\n'"$(cat "$scratch/deps.err")"
+  [[ ${lines[1]} =~ ^\ \ apt-get\ update\ \&\&\ apt-get\ install\ --no-install-recommends\ (.*)$ ]] ||
+    fail "the line to run is '${lines[1]}', not apt-get update && apt-get install ..."
+  [[ " ${BASH_REMATCH[1]} " == *" libgmock-dev "* ]] || fail "the line to run does not name libgmock-dev: '${lines[1]}'"
+}
+
 case ${1:-} in
   install) test_install ;;
   manpage) test_manpage ;;
@@ -757,5 +924,6 @@ case ${1:-} in
   reproducible) test_reproducible ;;
   hardening) test_hardening ;;
   spdx) test_spdx ;;
-  *) fail "usage: $0 install|manpage|package|lintian|debug|error_report|reproducible|hardening|spdx" ;;
+  dependencies) test_dependencies ;;
+  *) fail "usage: $0 install|manpage|package|lintian|debug|error_report|reproducible|hardening|spdx|dependencies" ;;
 esac
