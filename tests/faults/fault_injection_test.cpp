@@ -103,6 +103,13 @@ bool ReportRefused(const std::string& log)
 TEST(FaultInjection, EveryCallOfARunFailingKeepsTheRule)
 {
     if (testsupport::CommandOutput("command -v strace").empty()) GTEST_SKIP() << "strace is not installed";
+#ifdef COUNTL_PROGRAMS_DYNAMIC
+    // The calls of the dynamic loader and of the sanitizers' runtime come
+    // before and beside the run's own; failing them tests those, not the run
+    // (a loader that cannot start the program writes no report). The static
+    // program of the normal build makes the run's calls alone.
+    GTEST_SKIP() << "the program is linked dynamically (the sanitizer build): the table runs on the static program";
+#endif
     testsupport::ScratchDirectory root;
     // The calls a run makes, from each starting file; a run that cannot be
     // traced, or a failure that cannot be injected, skips.
