@@ -126,15 +126,22 @@ void Fill(COORD at, DWORD count, ScreenCell fill)
     FillConsoleOutputAttribute(Output, fill.Attribute, count, at, &done);
 }
 
-// The buffer's rectangle moved up, in buffer coordinates, the uncovered
-// lines filled.
-void ScrollBuffer(SMALL_RECT area, std::uint16_t lines, ScreenCell fill)
+// The buffer's rectangle (inclusive, buffer coordinates) moved up by
+// `lines` within itself, the lines uncovered at its bottom filled: the
+// rectangle clips the move, so nothing outside it changes.
+void ScrollBuffer(SMALL_RECT region, std::uint16_t lines, ScreenCell fill)
 {
     CHAR_INFO cell;
     cell.Char.UnicodeChar = static_cast<WCHAR>(GlyphCodePoint(fill.Character));
     cell.Attributes = fill.Attribute;
-    const COORD to{area.Left, static_cast<SHORT>(area.Top - lines)};
-    ScrollConsoleScreenBufferW(Output, &area, &area, to, &cell);
+    if (region.Top + lines > region.Bottom) {
+        for (SHORT row = region.Top; row <= region.Bottom; ++row) {
+            Fill(COORD{region.Left, row}, static_cast<DWORD>(region.Right - region.Left + 1), fill);
+        }
+        return;
+    }
+    const SMALL_RECT source{region.Left, static_cast<SHORT>(region.Top + lines), region.Right, region.Bottom};
+    ScrollConsoleScreenBufferW(Output, &source, &region, COORD{region.Left, region.Top}, &cell);
 }
 
 void ShowScroll(ScreenDevice& screen, std::uint16_t top, std::uint16_t left, std::uint16_t bottom,
@@ -167,8 +174,7 @@ void ShowScroll(ScreenDevice& screen, std::uint16_t top, std::uint16_t left, std
         Fill(COORD{0, static_cast<SHORT>(info.srWindow.Bottom + 1)}, static_cast<DWORD>(moved) * info.dwSize.X, fill);
     }
     if (moved < lines) {
-        const SMALL_RECT buffer{0, static_cast<SHORT>(lines - moved), static_cast<SHORT>(info.dwSize.X - 1),
-                                static_cast<SHORT>(info.dwSize.Y - 1)};
+        const SMALL_RECT buffer{0, 0, static_cast<SHORT>(info.dwSize.X - 1), static_cast<SHORT>(info.dwSize.Y - 1)};
         ScrollBuffer(buffer, static_cast<std::uint16_t>(lines - moved), fill);
     }
 }

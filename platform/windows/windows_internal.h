@@ -39,6 +39,10 @@ void WindowsSetDataEnd(Registers& registers);        // 7F01h, windows_memory.cp
 void WindowsGrowDataArea(Registers& registers);      // 7F00h, windows_memory.cpp
 [[noreturn]] void WindowsExit(std::uint8_t status);  // 4Ch, windows_system_call.cpp
 
+// From the registration on, Ctrl-C and Ctrl-Break do not end the run
+// (windows_control_c.cpp).
+void WindowsHoldOffControlC();
+
 // Runs the exit hook, when one is set (windows_exit_hook.cpp).
 void RunExitHook();
 

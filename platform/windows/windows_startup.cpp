@@ -11,6 +11,7 @@ extern "C" IMAGE_DOS_HEADER __ImageBase;
 
 void WindowsRegisterProgram(MemoryLayoutTable* layout)
 {
+    WindowsHoldOffControlC();
     const WindowsDataArea& area = WindowsReserveDataArea();
     if (layout != nullptr) {
         layout->CodeStart = reinterpret_cast<std::uintptr_t>(&__ImageBase);
