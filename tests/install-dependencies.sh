@@ -33,6 +33,9 @@ declare -A wanted=(
   [dosfstools]=/usr/sbin/mkfs.fat
   [musl-dev]=/usr/lib/x86_64-linux-musl/libc.a
   [musl-tools]=/usr/bin/x86_64-linux-musl-gcc
+  [g++-mingw-w64-x86-64-win32]=/usr/bin/x86_64-w64-mingw32-g++-win32
+  [wine]=/usr/bin/wine-stable
+  [wine64]=/usr/lib/wine/wine64
 )
 
 # The fuzzer runtime lies in clang's own resource directory, whose path

@@ -6,7 +6,7 @@
 # report on standard output and what addr2line makes of it, the console's
 # cells read back by wintool.exe).
 #
-#   windows_cases.sh image|frame_chain|prefix|black_box|screen|sharing|kills|stop_server
+#   windows_cases.sh image|frame_chain|zip|prefix|black_box|screen|sharing|kills|stop_server
 set -uo pipefail
 group=$1
 failures=0
@@ -90,6 +90,24 @@ prefix)
     cat "$WINEPREFIX.log"
     fail "wineboot -i"
   fi
+  finish ;;
+zip)
+  # cpack -G ZIP: countl.exe, its licence and the text for Windows users.
+  if ! grep -q 'release_windows.cmake' "$COUNTL_BUILD/CPackConfig.cmake"; then
+    echo "SKIP: cmake/release.cmake does not include cmake/release_windows.cmake, which makes the zip"
+    exit 77
+  fi
+  fresh zip
+  (cd "$COUNTL_BUILD" && "$CPACK" -G ZIP -B "$dir" > "$dir/cpack.log" 2>&1) || { cat cpack.log; fail "cpack -G ZIP"; }
+  zip=$(ls "$dir"/countl-*-windows-x64.zip 2>/dev/null | head -1)
+  [ -n "$zip" ] || { cat cpack.log; fail "no zip"; finish; }
+  top=$(basename "$zip" .zip)
+  check "the zip's files" "$top/LICENSE.txt $top/README.txt $top/countl.exe" \
+    "$("$CMAKE" -E tar tf "$zip" | grep -v '/$' | LC_ALL=C sort | tr '\n' ' ' | sed 's/ $//')"
+  mkdir unpacked && (cd unpacked && "$CMAKE" -E tar xf "$zip")
+  cmp -s "unpacked/$top/countl.exe" "$COUNTL_EXE" && echo "ok: countl.exe as built" || fail "countl.exe differs"
+  check "README.txt ends its lines with CR LF" '\r \n' \
+    "$(head -1 "unpacked/$top/README.txt" | tail -c 2 | od -An -c | tr -s ' ' | sed 's/^ //;s/ $//')"
   finish ;;
 stop_server)
   need_wine
