@@ -183,6 +183,20 @@ CASES
   check "held by another process: status" 32 "$status"
   check "held by another process: bytes" "9 \r \n" "$(bytes)"
 
+  # What the platform answers from Windows: the stack from the thread's
+  # limits (a few pages above the reservation's lowest, where the guard
+  # page ends its growth), and the handle limit, which is the table's:
+  # asking to raise it changes nothing, and the 62nd file opened (after
+  # the standard handles and 61 files) is refused with 4.
+  fresh limits; tool limits result.txt
+  check "stack: its top is the thread's" 1 "$(result stack.top_is_the_threads)"
+  check "stack: its base three pages above the reservation's lowest" 12288 "$(result stack.base_above_reservation)"
+  check "stack: a frame lies within it" 1 "$(result stack.here_inside)"
+  check "handle limit: the table's size" 64 "$(result handles.maximum)"
+  check "handle limit: raising it changes nothing" 64 "$(result handles.after_raise)"
+  check "handle limit: files opened" 61 "$(result handles.opened)"
+  check "handle limit: then too many open files" 4 "$(result handles.then)"
+
   # --help and --version answer on standard output and count nothing.
   fresh help; run --help
   check "--help: status" 0 "$status"

@@ -9,6 +9,8 @@
 //   wintool screen RESULT COUNTL CASE   a console case (see Cases below)
 //   wintool glyphs RESULT               the platform's Vio service writes
 //                                       bytes above 127, read back as glyphs
+//   wintool limits RESULT               the stack and the handle limit the
+//                                       platform answers
 //   wintool hold FILE READY MS          holds FILE open, unshared, for MS ms
 //                                       after creating READY
 //   wintool attrib FILE rhs             sets the read-only, hidden, system bits
@@ -232,6 +234,57 @@ int Glyphs()
     return 0;
 }
 
+// The platform's answers that come from Windows itself: the stack from
+// the thread's limits, and the handle limit, which is the table's.
+int Limits()
+{
+    ThreadInfoBlock* thread = nullptr;
+    DosGetInfoBlocks(&thread, nullptr);
+    ULONG_PTR low = 0;
+    ULONG_PTR high = 0;
+    GetCurrentThreadStackLimits(&low, &high);
+    const auto base = reinterpret_cast<ULONG_PTR>(thread->StackBase);
+    const auto top = reinterpret_cast<ULONG_PTR>(thread->StackLimit);
+    Say("stack.top_is_the_threads", top == high ? 1 : 0);
+    Say("stack.base_above_reservation", static_cast<long>(base - low));
+    Say("stack.here_inside", reinterpret_cast<ULONG_PTR>(&low) > base && reinterpret_cast<ULONG_PTR>(&low) < top ? 1 : 0);
+    std::int32_t change = 10;
+    std::uint32_t maximum = 0;
+    DosSetRelMaxFH(&change, &maximum);
+    std::int32_t none = 0;
+    std::uint32_t again = 0;
+    DosSetRelMaxFH(&none, &again);
+    Say("handles.maximum", static_cast<long>(maximum));
+    Say("handles.after_raise", static_cast<long>(again));
+    // Files opened through the system call until it says no.
+    long opened = 0;
+    std::uint16_t error = 0;
+    std::uint32_t handles[256];
+    for (int i = 0; i < 256; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "h%d.tmp", i);
+        Registers r;
+        r.Eax = FunctionRegister(SystemFunction::EmxOpen);
+        r.Edx = reinterpret_cast<std::uintptr_t>(name);
+        r.Ecx = OpenAccessWrite | OpenShareDenyReadWrite | OpenCreateIfMissing | OpenTruncate;
+        SystemCall(r);
+        if (r.Eax == EmxFailure) {
+            error = LowWord(r.Ecx);
+            break;
+        }
+        handles[opened++] = static_cast<std::uint32_t>(r.Eax);
+    }
+    Say("handles.opened", opened);
+    Say("handles.then", static_cast<long>(error));
+    for (long i = 0; i < opened; ++i) {
+        Registers r;
+        r.Eax = FunctionRegister(SystemFunction::CloseHandle);
+        r.Ebx = handles[i];
+        SystemCall(r);
+    }
+    return 0;
+}
+
 int Hold(const char* file, const char* ready, int milliseconds)
 {
     HANDLE held = CreateFileA(file, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -369,6 +422,7 @@ int main(int argc, char** argv)
     int status = 2;
     if (command == "screen" && argc == 5) status = Screen(argv[3], argv[4]);
     if (command == "glyphs" && argc == 3) status = Glyphs();
+    if (command == "limits" && argc == 3) status = Limits();
     if (command == "overlap" && argc == 6) status = Overlap(argv[3], std::atoi(argv[4]), std::atoi(argv[5]));
     if (command == "kills" && argc == 5) status = Interrupt(argv[3], std::atoi(argv[4]), false);
     if (command == "ctrlc" && argc == 5) {
