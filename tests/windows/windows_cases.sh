@@ -55,6 +55,8 @@ image)
   check "console program" "00000003 (Windows CUI)" "$(echo "$dump" | sed -n 's/^Subsystem[[:space:]]*//p' | tr -s '\t ' ' ')"
   check "lowest Windows (6.1: Windows 7)" "6.1" \
     "$(echo "$dump" | awk '/^MajorSubsystemVersion/ {M = $2} /^MinorSubsystemVersion/ {m = $2} END {print M "." m}')"
+  check "no time stamp: two builds make the same bytes" "Thu Jan  1 00:00:00 1970" \
+    "$(echo "$dump" | sed -n 's/^Time\/Date[[:space:]]*//p')"
   check "image base" "0000000000400000" "$(echo "$dump" | awk '/^ImageBase/ {print $2}')"
   size=$(stat -c %s "$COUNTL_EXE")
   [ "$size" -le 65536 ] && echo "ok: size $size bytes" || fail "size $size bytes, more than 64 KiB"
