@@ -67,7 +67,10 @@ std::uint16_t HostFindFirstMatch(const char* pattern, std::uint8_t mayHave, std:
     HANDLE search = FindFirstFileA(pattern, &entry);
     if (search == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
-        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_NO_MORE_FILES) return PlatformError::NoMoreFiles;
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_NO_MORE_FILES) {
+            if (!wildcards) WindowsNoteNameMissing(pattern);
+            return PlatformError::NoMoreFiles;
+        }
         return WindowsErrorNumber(error);
     }
     std::uint16_t answer = PlatformError::NoMoreFiles;

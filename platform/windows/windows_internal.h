@@ -122,6 +122,12 @@ void WindowsRememberSeen(const WindowsHandleSlot& slot, bool read);
 bool WindowsUnchangedSinceSeen(HANDLE file, const char* name);
 void WindowsForgetSeen();
 
+// The name a search of one exact name found missing, until the next open,
+// which takes the note: whether it opens that very name
+// (windows_missing_name.cpp).
+void WindowsNoteNameMissing(const char* name);
+bool WindowsTakeMissingNote(const char* fullName);
+
 // The staging file's part (windows_staging.cpp): a created file takes its
 // name once complete; false with the platform's number when it cannot (32:
 // someone else made the name meanwhile).

@@ -8,7 +8,10 @@
 // goes in place and the close cuts it (windows_read_write.cpp); a missing
 // one is created under a staging name and takes its name once its bytes
 // are all there (windows_staging.cpp). A read-only, hidden or system file
-// is not written (5), nor anything through a directory of that name.
+// is not written (5), nor anything through a directory of that name. A
+// file found where this run's search found none, or changed since the run
+// read it, was made or stored by another run meanwhile: the open fails
+// (32), so that no run that ends 0 goes uncounted.
 #include "platform/windows/windows_internal.h"
 
 namespace {
@@ -62,6 +65,7 @@ void WindowsOpen(Registers& registers)
         WindowsForgetSeen();
         return Fail(registers, PlatformError::FilenameExceedsRange);
     }
+    const bool foundMissing = WindowsTakeMissingNote(full);
     const std::uint32_t handle = WindowsTakeSlot();
     if (handle == 0) {
         WindowsForgetSeen();
@@ -107,7 +111,10 @@ void WindowsOpen(Registers& registers)
             refused = WindowsLastError();
         } else if ((information.dwFileAttributes & NotToWrite) != 0) {
             refused = PlatformError::AccessDenied;
-        } else if (rewrite && !WindowsUnchangedSinceSeen(file, full)) {
+        } else if ((rewrite && !WindowsUnchangedSinceSeen(file, full)) ||
+                   (foundMissing && (flags & OpenCreateIfMissing) != 0)) {
+            // Another run stored since this one looked, or created the
+            // file this one found missing.
             refused = PlatformError::SharingViolation;
         }
         if (refused != 0) {

@@ -249,14 +249,21 @@ screen)
   check "glyphs: the console's code page untouched" 1 "$(result codepage.same)"
   finish ;;
 sharing)
-  # Rounds of runs at once: each ends 0 or 32, and the count is the number
-  # of runs that ended 0.
+  # Rounds of runs at once on a file that is there: each ends 0 or 32, and
+  # the count is the number of runs that ended 0.
   fresh overlap
+  printf '0\r\n' > countl.cfg
   tool overlap result.txt "$COUNTL_EXE" 8 6
   check "overlapping runs: the file" whole "$(result file)"
   check "overlapping runs: the count is the runs that ended 0" "$(result ended0)" "$(result count)"
   check "overlapping runs: no other status than 0 and 32" 0 "$(result other)"
   echo "overlapping runs: $(result ended0) ended 0, $(result ended32) ended 32"
+  # Runs at once that all find the file missing and race to create it.
+  fresh creators
+  tool creators result.txt "$COUNTL_EXE" 6 6
+  check "creating runs: each round counts the runs that ended 0" 0 "$(result rounds.wrong)"
+  check "creating runs: no other status than 0, 32 and 101" 0 "$(result other)"
+  echo "creating runs: $(result ended0) ended 0, $(result ended32) ended 32, $(result ended101) ended 101"
   finish ;;
 kills)
   # Runs ended by TerminateProcess at random moments leave the count whole,

@@ -15,6 +15,7 @@
 //                                       after creating READY
 //   wintool attrib FILE rhs             sets the read-only, hidden, system bits
 //   wintool overlap RESULT COUNTL N R   R rounds of N runs at once
+//   wintool creators RESULT COUNTL N R  the same, each round from no file
 //   wintool kills RESULT COUNTL N       N runs, each ended at a random moment
 //   wintool ctrlc RESULT COUNTL N       N runs, each sent Ctrl-C at a random moment
 #include <windows.h>
@@ -57,7 +58,7 @@ PROCESS_INFORMATION Start(const char* countl, DWORD flags, HANDLE output)
     PROCESS_INFORMATION process{};
     if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, output != nullptr, flags, nullptr, nullptr, &startup,
                         &process)) {
-        std::fprintf(Result, "start=failed %lu\n", GetLastError());
+        std::fprintf(Result, "start.failed=%lu\n", GetLastError());
     }
     return process;
 }
@@ -322,8 +323,16 @@ std::string FileState(long& count)
     return "whole";
 }
 
-int Overlap(const char* countl, int runs, int rounds)
+// Rounds of runs at once. `fresh`: each round starts with no file, so
+// that its runs race to create it, and each round's count must be the
+// number of its runs that ended 0.
+int Overlap(const char* countl, int runs, int rounds, bool fresh)
 {
+    long wrongRounds = 0;
+    // A run that created the file under its staging name and finds the
+    // name taken when its bytes are complete: its write could not be
+    // finished, 101.
+    long lostRace = 0;
     HANDLE null = CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
                               nullptr);
     SetHandleInformation(null, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
@@ -331,13 +340,31 @@ int Overlap(const char* countl, int runs, int rounds)
     long ended32 = 0;
     long other = 0;
     for (int round = 0; round < rounds; ++round) {
+        if (fresh) DeleteFileA("countl.cfg");
+        const long before = ended0;
         PROCESS_INFORMATION processes[16];
-        for (int i = 0; i < runs; ++i) processes[i] = Start(countl, 0, null);
+        // Started held, then let go together, so that their runs overlap.
+        for (int i = 0; i < runs; ++i) processes[i] = Start(countl, CREATE_SUSPENDED, null);
+        for (int i = 0; i < runs; ++i) ResumeThread(processes[i].hThread);
         for (int i = 0; i < runs; ++i) {
+            // A process wine could not start (it says so under load) is no run.
+            if (processes[i].hProcess == nullptr) continue;
             const DWORD status = Finish(processes[i]);
-            if (status == 0) ++ended0; else if (status == 32) ++ended32; else ++other;
+            if (status == 0) {
+                ++ended0;
+            } else if (status == 32) {
+                ++ended32;
+            } else if (status == 101 && fresh) {
+                ++lostRace;
+            } else if (other++ == 0) {
+                Say("other.first", static_cast<long>(status));
+            }
         }
+        long roundCount = -1;
+        if (fresh && (FileState(roundCount) != "whole" || roundCount != ended0 - before)) ++wrongRounds;
     }
+    Say("rounds.wrong", wrongRounds);
+    Say("ended101", lostRace);
     long count = -1;
     Say("file", FileState(count));
     Say("count", count);
@@ -423,7 +450,8 @@ int main(int argc, char** argv)
     if (command == "screen" && argc == 5) status = Screen(argv[3], argv[4]);
     if (command == "glyphs" && argc == 3) status = Glyphs();
     if (command == "limits" && argc == 3) status = Limits();
-    if (command == "overlap" && argc == 6) status = Overlap(argv[3], std::atoi(argv[4]), std::atoi(argv[5]));
+    if (command == "overlap" && argc == 6) status = Overlap(argv[3], std::atoi(argv[4]), std::atoi(argv[5]), false);
+    if (command == "creators" && argc == 6) status = Overlap(argv[3], std::atoi(argv[4]), std::atoi(argv[5]), true);
     if (command == "kills" && argc == 5) status = Interrupt(argv[3], std::atoi(argv[4]), false);
     if (command == "ctrlc" && argc == 5) {
         SetConsoleCtrlHandler(IgnoreControlC, TRUE);
