@@ -230,4 +230,7 @@ set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/finish_packages.cmake)
 set(CPACK_COUNTL_STATIC_BUILT_USING "${COUNTL_STATIC_BUILT_USING}")
 set(CPACK_COUNTL_BUILT_USING "${COUNTL_BUILT_USING}")
 set(CPACK_COUNTL_OBJCOPY "${CMAKE_OBJCOPY}")
+# The zip for Windows users, a component of its own (before CPack writes
+# its configuration).
+include(${CMAKE_CURRENT_LIST_DIR}/release_windows.cmake)
 include(CPack)

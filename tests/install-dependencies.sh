@@ -36,6 +36,9 @@ declare -A wanted=(
   [musl-tools]=/usr/bin/x86_64-linux-musl-gcc
   [python3-fusepy]=/usr/lib/python3/dist-packages/fusepy.py
   [fuse3]=/usr/bin/fusermount3
+  [g++-mingw-w64-x86-64-win32]=/usr/bin/x86_64-w64-mingw32-g++-win32
+  [wine]=/usr/bin/wine-stable
+  [wine64]=/usr/lib/wine/wine64
 )
 
 # The fuzzer runtime lies in clang's own resource directory, whose path
