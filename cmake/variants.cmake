@@ -29,6 +29,8 @@
 #   LIBRARY_TYPE     STATIC: parts are archives and a program takes what it
 #                    needs; OBJECT: a program takes every object of a part
 #   CHECK_SYMBOLS    ON: a program may need nothing of libstdc++ or libgcc_s
+#   UNIT_TESTS       ON: a sub-build of the variant runs the layers' unit
+#                    tests itself (they run on this machine)
 #   IMPLEMENTATIONS  the parts of platform/ that run on it: implementations,
 #                    the emulation they share, the test double
 # A variant this machine cannot build says why at configure time, and is
@@ -37,7 +39,7 @@
 # countl_declare_variant(name [AVAILABLE] [WHY_NOT text] fields...): records
 # a variant. Without AVAILABLE, WHY_NOT says why it is not built here.
 function(countl_declare_variant name)
-  set(single TOOLCHAIN PIC HARDENED C_LIBRARY LIBRARY_TYPE CHECK_SYMBOLS WHY_NOT DESCRIPTION)
+  set(single TOOLCHAIN PIC HARDENED C_LIBRARY LIBRARY_TYPE CHECK_SYMBOLS UNIT_TESTS WHY_NOT DESCRIPTION)
   set(multiple COMPILE_OPTIONS LINK_OPTIONS IMPLEMENTATIONS)
   cmake_parse_arguments(arg "AVAILABLE" "${single}" "${multiple}" ${ARGN})
   set_property(GLOBAL APPEND PROPERTY COUNTL_VARIANTS ${name})

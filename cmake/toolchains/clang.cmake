@@ -22,7 +22,7 @@ if(COUNTL_DECLARING_VARIANTS)
     countl_declare_variant(clang DESCRIPTION "hosted, glibc, clang" WHY_NOT "${why_not}")
   else()
     countl_declare_variant(clang AVAILABLE DESCRIPTION "hosted, glibc, clang" TOOLCHAIN ${CMAKE_CURRENT_LIST_FILE}
-      PIC ON HARDENED ON C_LIBRARY glibc LIBRARY_TYPE STATIC CHECK_SYMBOLS OFF
+      PIC ON HARDENED ON C_LIBRARY glibc LIBRARY_TYPE STATIC CHECK_SYMBOLS OFF UNIT_TESTS ON
       COMPILE_OPTIONS ${COUNTL_HARDENING_glibc} LINK_OPTIONS ${COUNTL_HARDENED_LINK_OPTIONS}
       IMPLEMENTATIONS linux emulation testing)
   endif()
