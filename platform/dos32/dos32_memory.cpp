@@ -67,5 +67,12 @@ void GrowDataArea(Registers& registers)
 }
 
 // The lowest 4 KB of the machine (the interrupt vectors, the BIOS data
-// area) read in place through the flat segment: the offset of linear 0.
-std::uintptr_t LowMemoryMapping() { return std::uintptr_t{0} - SegmentBase; }
+// area) read in place through the flat segment: the offset of linear 0, or
+// of the host's mapping of them where its segments are not 4 GB.
+extern "C" std::uint32_t LowMemoryOffset;
+
+std::uintptr_t LowMemoryMapping()
+{
+    if (LowMemoryOffset != 0) return LowMemoryOffset;
+    return std::uintptr_t{0} - SegmentBase;
+}

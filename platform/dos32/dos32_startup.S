@@ -29,6 +29,8 @@ _start:
         movzwl  %ax, %eax
         shll    $4, %eax
         movl    %eax, SegmentBase
+        callw   FindDpmiHost            # CF clear: a host that takes 32-bit programs
+        jnc     EnterThroughDpmi
         smsw    %ax                     # PE set while running this code: virtual-8086 mode
         testb   $1, %al
         jnz     InVirtual86
@@ -53,7 +55,10 @@ NoMemory:
         .globl  ProtectedStart
         .type   ProtectedStart, @function
 ProtectedStart:
+        cmpb    $0, HostIsDpmi
+        jne     1f
         sti                             # the switch ran with interrupts off; the timer must tick
+1:
         pushl   $ProgramParts           # the program's composition
         pushl   $0                      # environment
         pushl   $0                      # arguments
@@ -63,7 +68,7 @@ ProtectedStart:
         xorl    %ebp, %ebp              # null frame link for the main program
         call    MainProgram; nop        # the return point stays on this line
         call    StartUpExit             # reached only if the main program returned
-1:      jmp     1b
+2:      jmp     2b
         .size   ProtectedStart, .-ProtectedStart
 
         .section .rodata

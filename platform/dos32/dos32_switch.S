@@ -84,6 +84,8 @@ ProtectedLanding:
         .globl  RealModeInterrupt
         .type   RealModeInterrupt, @function
 RealModeInterrupt:
+        cmpb    $0, HostIsDpmi          # a host's program asks the host
+        jne     DpmiRealModeInterrupt
         pushl   %ebp
         movl    %esp, %ebp
         pushl   %ebx
