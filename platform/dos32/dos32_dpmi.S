@@ -15,6 +15,8 @@
 #          into the segment's reach
 #   0300h  every DOS and BIOS service, as a real-mode interrupt with the
 #          program's segment in DS and ES (the transfer buffer's)
+#   0203h  the handlers of the processor's exceptions 0-14, which report
+#          the exception as Dos mode does
 # and it ends with DOS's function 4Ch in protected mode, where the host
 # frees what it gave.
 
@@ -97,6 +99,18 @@ EnterThroughDpmi:
         jc      HostFailed
         callw   SetLimits
         jc      HostFailed
+        xorw    %bx, %bx                # the exception handlers, 0 to 14
+        movl    $DpmiExceptionStubs, %edx
+1:      movw    $0x0203, %ax
+        movw    CodeSelector, %cx
+        pushw   %bx
+        int     $0x31
+        popw    %bx
+        jc      HostFailed
+        addl    $8, %edx
+        incb    %bl
+        cmpb    $15, %bl
+        jb      1b
         movl    $ProtectedStart, FarJump
         movw    CodeSelector, %ax
         movw    %ax, FarJump+4
@@ -274,6 +288,49 @@ DpmiRealModeInterrupt:
         popl    %ebx
         popl    %ebp
         ret
+
+# The exception handlers' entries: 8 bytes each, the exception pushed.
+        .balign 8
+DpmiExceptionStubs:
+        .set    exception, 0
+        .rept   15
+        .balign 8
+        pushl   $exception
+        jmp     DpmiException
+        .set    exception, exception + 1
+        .endr
+
+# The host calls the handler on a stack of its own: its return address,
+# the error code, then the faulting EIP, CS, EFLAGS, ESP and SS, which the
+# handler may change. The exception and its EIP are kept, and the program
+# is resumed at the report, on the report's own stack.
+DpmiException:
+        pushl   %eax
+        pushl   %ds
+        movw    %cs:DataSelector, %ax
+        movw    %ax, %ds
+        movl    8(%esp), %eax
+        movl    %eax, ExceptionVector
+        movl    0x18(%esp), %eax
+        movl    %eax, ExceptionEip
+        movl    $DpmiReport, 0x18(%esp)
+        movzwl  CodeSelector, %eax
+        movl    %eax, 0x1C(%esp)
+        movl    $ExceptionStackTop, 0x24(%esp)
+        movzwl  DataSelector, %eax
+        movl    %eax, 0x28(%esp)
+        popl    %ds
+        popl    %eax
+        addl    $4, %esp
+        lretl
+
+DpmiReport:
+        movw    %ss, %ax
+        movw    %ax, %ds
+        movw    %ax, %es
+        xorl    %ebp, %ebp
+        call    ReportException
+1:      jmp     1b
 
         .section .rodata
 HostLine:

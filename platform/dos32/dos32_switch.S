@@ -297,6 +297,7 @@ ExceptionEip:
         .space  4
         .balign 16
         .space  1024
+        .globl  ExceptionStackTop
 ExceptionStackTop:
 
         .section .note.GNU-stack,"",@progbits

@@ -19,6 +19,9 @@ CASE:
   narrow   a host that grants no limit above 16 MB: the lowest 4 KB are
            reached through the host's mapping (0800h)
   v86      no host, and the processor's PE bit set as in virtual-8086 mode
+  fault    a host that grants 4 GB segments; the image's main program
+           starts with a division by zero, which the host hands to the
+           program's exception handler
 Prints what it saw and exits 0 when every check held, 1 otherwise, 77 when
 unicorn is not installed.
 """
@@ -46,7 +49,9 @@ PRIVATE_PARAGRAPHS = 0x10
 TICKS = 0x00001234
 
 # The functions of interrupt 31h the README lists; anything else is a fault.
-LISTED = {0x0000, 0x0003, 0x0007, 0x0008, 0x0009, 0x0501, 0x0300, 0x0800}
+LISTED = {0x0000, 0x0003, 0x0007, 0x0008, 0x0009, 0x0501, 0x0300, 0x0800, 0x0203}
+HOST_CODE32 = 0x40           # the host's own 32-bit code, where a handler returns
+RESUME = 0x100               # its offset there: int F2h, iretd
 
 # The host's entry: the hook (int F1h) fills the table; the rest switches.
 ENTRY = bytes([
@@ -112,6 +117,9 @@ class Double:
         self.uc.mem_write(base + 0x80, b"\x00\x0D")
         self.uc.mem_write(base + 0x100, image)
         self.uc.mem_write(HOST, ENTRY)
+        self.uc.mem_write(HOST + RESUME, bytes([0xCD, 0xF2, 0xCF]))
+        self.handlers = {}
+        self.exceptions = []
         # The BIOS data area: mode 3, 80 columns, 25 rows, the tick count.
         self.uc.mem_write(0x449, bytes([3]))
         self.uc.mem_write(0x44A, (80).to_bytes(2, "little"))
@@ -165,6 +173,7 @@ class Double:
         self.put_descriptor(0x18, ds * 16, 0xFFFF, 0x92, 0)
         self.put_descriptor(0x20, ss * 16, 0xFFFF, 0x92, 0)
         self.put_descriptor(0x28, PROGRAM_SEGMENT * 16, 0xFF, 0x92, 0)
+        self.put_descriptor(HOST_CODE32, HOST, 0xFFFF, 0x9A, 0x4)
         uc.mem_write(HOST + GDT_POINTER, (0x800 - 1).to_bytes(2, "little") + GDT.to_bytes(4, "little"))
 
     # -- interrupts -------------------------------------------------------------
@@ -175,11 +184,60 @@ class Double:
             self.problem("the double failed at interrupt %02Xh: %r" % (number, error))
             uc.emu_stop()
 
+    def push32(self, values):
+        """Pushes the words, first to last, on the program's stack."""
+        uc = self.uc
+        ss = uc.reg_read(X.UC_X86_REG_SS)
+        esp = uc.reg_read(X.UC_X86_REG_ESP)
+        for value in values:
+            esp -= 4
+            uc.mem_write(self.segment_base(ss) + esp, (value & 0xFFFFFFFF).to_bytes(4, "little"))
+        uc.reg_write(X.UC_X86_REG_ESP, esp)
+
+    def processor_exception(self, number):
+        """The host's dispatch, DPMI 0.9's frame for a 32-bit program: on the
+        program's own stack here, as the double keeps no stack of its own."""
+        uc = self.uc
+        cs = uc.reg_read(X.UC_X86_REG_CS)
+        eip = uc.reg_read(X.UC_X86_REG_EIP)
+        self.exceptions.append((number, eip))
+        if number not in self.handlers:
+            self.problem("exception %d at %08Xh without a handler" % (number, eip))
+            return False
+        selector, offset = self.handlers[number]
+        if selector & ~3 != cs & ~3:
+            self.problem("exception %d: the handler is not in the program's code" % number)
+            return False
+        ss = uc.reg_read(X.UC_X86_REG_SS)
+        esp = uc.reg_read(X.UC_X86_REG_ESP)
+        flags = uc.reg_read(X.UC_X86_REG_EFLAGS)
+        self.push32([ss, esp, flags, cs, eip, 0, HOST_CODE32, RESUME])
+        uc.reg_write(X.UC_X86_REG_EIP, offset)
+        return True
+
+    def resume(self):
+        """int F2h: the handler returned; the program goes on where the frame says."""
+        uc = self.uc
+        ss = uc.reg_read(X.UC_X86_REG_SS)
+        at = self.segment_base(ss) + uc.reg_read(X.UC_X86_REG_ESP)
+        frame = [int.from_bytes(uc.mem_read(at + 4 * i, 4), "little") for i in range(6)]
+        _, eip, cs, flags, esp, new_ss = frame
+        if new_ss & 0xFFFF != ss:
+            self.problem("the handler asked for another stack segment")
+        self.resumed = (cs & 0xFFFF, eip)
+        uc.reg_write(X.UC_X86_REG_ESP, esp)
+        self.push32([flags, cs, eip])
+
     def dispatch(self, number):
         uc = self.uc
         ax = uc.reg_read(X.UC_X86_REG_AX)
         if number == 0xF1:
             self.set_up_entry()
+        elif number == 0xF2:
+            self.resume()
+        elif number == 0 and self.entered:
+            if not self.processor_exception(0):
+                uc.emu_stop()
         elif number == 0x2F and not self.entered:
             if ax == 0x1687 and self.case != "v86":
                 uc.reg_write(X.UC_X86_REG_AX, 0)
@@ -301,6 +359,13 @@ class Double:
                     d[6] = (extended & 0xD0) | (d[6] & 0x0F)
                     uc.mem_write(GDT + selector, bytes(d))
                     self.rights[selector] = access
+        elif ax == 0x0203:
+            number = bx & 0xFF
+            if number > 0x1F or cx & ~3 not in self.selectors:
+                self.problem("0203h for exception %d with selector %04Xh" % (number, cx))
+                ok = False
+            else:
+                self.handlers[number] = (cx, r["EDX"])
         elif ax == 0x0501:
             size = (bx << 16) | cx
             if size == 0 or self.data_area is not None:
@@ -516,9 +581,21 @@ class Double:
         return int.from_bytes(self.uc.mem_read(PROGRAM_SEGMENT * 16 + self.symbol(name), 4), "little", signed=True)
 
 
+def symbol_in(elf, name):
+    for line in subprocess.check_output(["nm", elf]).decode().splitlines():
+        parts = line.split()
+        if parts[-1] == name:
+            return int(parts[0], 16)
+    raise KeyError(name)
+
+
 def check(case, image_path, elf_path):
-    image = open(image_path, "rb").read()
-    double = Double(image, elf_path, case)
+    image = bytearray(open(image_path, "rb").read())
+    main = symbol_in(elf_path, "MainProgram")
+    fault = main + 2
+    if case == "fault":
+        image[main - 0x100:main - 0x100 + 4] = b"\x31\xC0\xF7\xF0"  # xor eax, eax; div eax
+    double = Double(bytes(image), elf_path, case)
     double.run()
     expect = double.problem
     print("int 31h functions called:", " ".join("%04Xh" % f for f in double.calls31) or "none")
@@ -537,6 +614,21 @@ def check(case, image_path, elf_path):
         if double.calls31:
             expect("int 31h called without a host")
         return double.problems
+    if case == "fault":
+        line = b"COUNTL32: exception 00h at EIP 0x%08X\r\n" % fault
+        if bytes(double.stderr) != line:
+            expect("standard error holds %r, not %r" % (bytes(double.stderr), line))
+        if double.exceptions != [(0, fault)]:
+            expect("exceptions %r" % double.exceptions)
+        if double.exit is None or not double.exit["protected"] or double.exit["status"] != 255:
+            expect("the end was %r, not status 255 by 4Ch in protected mode" % double.exit)
+        if bytes(double.files.get("COUNTL.CFG", b"")) != b"41\r\n":
+            expect("COUNTL.CFG changed")
+        resolved = subprocess.check_output(["addr2line", "-f", "-e", elf_path, "0x%X" % fault]).decode()
+        print("addr2line:", resolved.replace("\n", " "))
+        if not resolved.startswith("MainProgram\n"):
+            expect("the EIP resolves to %r" % resolved)
+        return double.problems
     if double.exit is None or not double.exit["protected"] or double.exit["status"] != 0:
         expect("the end was %r, not status 0 by 4Ch in protected mode" % double.exit)
     elif double.exit["cs"] & ~3 not in double.selectors or double.rights.get(double.exit["cs"] & ~3) != 0x9A | (
@@ -554,7 +646,10 @@ def check(case, image_path, elf_path):
         expect("the delay was calibrated (%d tick reads)" % double.tick_reads)
     if double.data_area is None or double.data_area[1] != 4 * 1024 * 1024:
         expect("the data area was %r, not 4 MB from 0501h" % (double.data_area,))
-    wanted = {0x0000, 0x0003, 0x0007, 0x0008, 0x0009, 0x0501, 0x0300} | ({0x0800} if case == "narrow" else set())
+    wanted = {0x0000, 0x0003, 0x0007, 0x0008, 0x0009, 0x0501, 0x0300, 0x0203} | (
+        {0x0800} if case == "narrow" else set())
+    if set(double.handlers) != set(range(15)):
+        expect("handlers for exceptions %r, not 0 to 14" % sorted(double.handlers))
     if set(double.calls31) != wanted:
         expect("int 31h functions %s, not %s" % (sorted(map(hex, set(double.calls31))), sorted(map(hex, wanted))))
     if case == "count" and set(double.limits.values()) != {0xFFFFFFFF}:
