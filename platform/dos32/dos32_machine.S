@@ -108,8 +108,9 @@ BreakHandler:
         stc
         lret
 
-# HookBreak: interrupt 23h to the break handler, before protected mode and
-# with it the data area come into use.
+# HookBreak: interrupt 23h to the break handler, before anything is taken:
+# DOS may act on a break at the very call that sets the vector, when there
+# is nothing yet to give back, and the XMS driver's calls are no DOS calls.
         .globl  HookBreak
 HookBreak:
         movw    $0x2523, %ax            # set vector 23h: DS:DX

@@ -34,9 +34,9 @@ _start:
         smsw    %ax                     # PE set while running this code: virtual-8086 mode
         testb   $1, %al
         jnz     InVirtual86
+        callw   HookBreak               # first: from here a break gives back what is taken
         callw   TakeExtendedMemory      # CF set: refused, DX:CX the line saying why
         jc      Refuse
-        callw   HookBreak
         jmp     EnterProtectedMode      # on at ProtectedStart
 InVirtual86:
         movw    $Virtual86Line, %dx
