@@ -52,7 +52,7 @@ std::vector<std::uint32_t> Field(const std::string& output, const std::string& k
     return {};
 }
 
-TEST_F(Dos32Machine, TheDataAreaLiesAbove1MbAndGrowsAndTheTicksAreTheBiosOwn)
+TEST_F(Dos32Machine, InDosModeTheDataAreaLiesAbove1MbAndGrowsAndTheTicksAreTheBiosOwn)
 {
     std::string log;
     ASSERT_TRUE(RunDosBox({Drive, "MEMPROBE.COM > MEM.TXT\ncall ST.BAT C:\\MEM.ST\n", ""}, log)) << log;
@@ -79,6 +79,11 @@ TEST_F(Dos32Machine, TheDataAreaLiesAbove1MbAndGrowsAndTheTicksAreTheBiosOwn)
     EXPECT_LE(ticks[1], ticks[2]);
     EXPECT_LE(ticks[2] - ticks[0], 1u);
     EXPECT_GT(ticks[1], 0u);
+    // No DPMI host: Dos mode, with the delay calibrated against the ticks.
+    const auto mode = Field(output, "mode");
+    ASSERT_EQ(mode.size(), 2u) << output;
+    EXPECT_EQ(mode[0], 0u);
+    EXPECT_GT(mode[1], 0u);
 }
 
 // The address of a symbol in the ELF image.

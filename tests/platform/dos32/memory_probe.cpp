@@ -9,6 +9,9 @@
 //   kept 1               the block's first and last bytes hold what was written
 //   ticks A B C          the BIOS tick count read through the mapping, from
 //                        the BIOS (interrupt 1Ah), and through the mapping again
+//   mode M L             the runtime's platform mode (0 Dos, 2 Dpmi) and the
+//                        delay's calibration, loops per millisecond
+#include "console/console_internal.h"
 #include "lifetime/heap.h"
 #include "lifetime/startup_state.h"
 #include "platform/dos32/dos32_platform.h"
@@ -81,5 +84,11 @@ extern "C" void MainProgram()
     PutHex((LowWord(bios.Ecx) << 16) | LowWord(bios.Edx));
     Put(" ");
     PutHex(after);
+    EndLine();
+
+    Put("mode ");
+    PutHex(static_cast<std::uint32_t>(PlatformMode));
+    Put(" ");
+    PutHex(static_cast<std::uint32_t>(LoopsPerMillisecond));
     EndLine();
 }
