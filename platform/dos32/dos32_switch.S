@@ -129,11 +129,11 @@ DropToReal:
         movw    %ax, %gs
         movw    %ax, %ss
         lidtl   RealIdtPointer
+        pushw   ProgramSegment          # the far return's address, so that it follows
+        pushw   $InRealMode             # the mode change at once
         movl    %cr0, %eax
         andb    $0xFE, %al
         movl    %eax, %cr0
-        pushw   ProgramSegment
-        pushw   $InRealMode
         lretw
 InRealMode:
         movw    %cs, %ax
