@@ -16,7 +16,6 @@ extern "C" std::uint8_t __bss_end[];
 std::uint32_t SegmentBase;
 std::uint32_t DataAreaPhysical;
 std::uint32_t DataAreaBytes;
-std::uint32_t StartStackPointer;
 std::uint8_t HostIsDpmi;
 alignas(16) std::uint8_t TransferBuffer[TransferBytes];
 

@@ -29,7 +29,6 @@ void RealModeInterrupt(Registers& registers, std::uint32_t vector);
 extern std::uint32_t SegmentBase;      // linear address of the program's segment (its PSP)
 extern std::uint32_t DataAreaPhysical; // the data area's first byte, linear
 extern std::uint32_t DataAreaBytes;    // its size, reserved whole at start-up
-extern std::uint32_t StartStackPointer;
 extern std::uint8_t HostIsDpmi;        // 1: a DPMI host runs the program
 
 // The buffer in the program's segment, below 1 MB, through which every

@@ -23,7 +23,6 @@ _start:
         subw    %di, %cx
         xorb    %al, %al
         rep stosb
-        movl    %esp, StartStackPointer
         movw    %cs, ProgramSegment
         movw    %cs, %ax
         movzwl  %ax, %eax
@@ -35,7 +34,7 @@ _start:
         testb   $1, %al
         jnz     InVirtual86
         callw   HookBreak               # first: from here a break gives back what is taken
-        callw   TakeExtendedMemory      # CF set: refused, DX:CX the line saying why
+        callw   TakeExtendedMemory      # CF set: refused, DX the line saying why, CX its length
         jc      Refuse
         jmp     EnterProtectedMode      # on at ProtectedStart
 InVirtual86:
