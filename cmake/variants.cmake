@@ -12,6 +12,8 @@
 #             its libc.a: the shipped programs, where musl is installed
 #   realmode  DOS on a 386 in 16-bit real mode, one 64 KB segment, no C
 #             library: COUNTL.COM
+#   dos32     DOS on a 386 in 32-bit protected mode, flat, under the
+#             program's own loader or a DPMI host, no C library: COUNTL32.COM
 #   clang     hosted on glibc, compiled by clang: a variant with a compiler
 #             of its own, declared by its toolchain file
 #             (cmake/toolchains/clang.cmake) and built in a sub-build from
@@ -121,6 +123,18 @@ else()
     PIC OFF HARDENED OFF C_LIBRARY none LIBRARY_TYPE OBJECT CHECK_SYMBOLS OFF
     COMPILE_OPTIONS ${COUNTL_REALMODE_FLAGS} LINK_OPTIONS ${COUNTL_REALMODE_LINK_OPTIONS}
     IMPLEMENTATIONS realmode)
+endif()
+
+# -- dos32 ------------------------------------------------------------------
+include(${CMAKE_CURRENT_LIST_DIR}/dos32.cmake)
+countl_probe_dos32(dos32_why_not)
+if(dos32_why_not)
+  countl_declare_variant(dos32 DESCRIPTION "DOS, 32-bit protected mode" WHY_NOT "${dos32_why_not}")
+else()
+  countl_declare_variant(dos32 AVAILABLE DESCRIPTION "DOS, 32-bit protected mode"
+    PIC OFF HARDENED OFF C_LIBRARY none LIBRARY_TYPE OBJECT CHECK_SYMBOLS OFF
+    COMPILE_OPTIONS ${COUNTL_DOS32_FLAGS} LINK_OPTIONS ${COUNTL_DOS32_LINK_OPTIONS}
+    IMPLEMENTATIONS dos32)
 endif()
 
 # -- variants with a compiler of their own ---------------------------------

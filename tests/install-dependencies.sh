@@ -11,6 +11,7 @@ set -euo pipefail
 declare -A wanted=(
   [cmake]=/usr/bin/cmake
   [g++]=/usr/bin/g++
+  [g++-multilib]=/usr/share/doc/g++-multilib
   [make]=/usr/bin/make
   [libgtest-dev]=/usr/include/gtest/gtest.h
   [libgmock-dev]=/usr/include/gmock/gmock.h
@@ -32,6 +33,7 @@ declare -A wanted=(
   [dosbox]=/usr/bin/dosbox
   [mtools]=/usr/bin/mcopy
   [dosfstools]=/usr/sbin/mkfs.fat
+  [python3-unicorn]=/usr/lib/python3/dist-packages/unicorn
   [musl-dev]=/usr/lib/x86_64-linux-musl/libc.a
   [musl-tools]=/usr/bin/x86_64-linux-musl-gcc
   [python3-fusepy]=/usr/lib/python3/dist-packages/fusepy.py

@@ -79,15 +79,19 @@ std::string LinuxBytes(const std::string& directory)
     return CounterBytes(directory);
 }
 
-TEST(DosAttributes, TheSearchFilterMatchesOnAFatDiskAsOnLinux)
+class DosAttributes : public ::testing::TestWithParam<DosProgram> {};
+class DosStore : public ::testing::TestWithParam<DosProgram> {};
+
+TEST_P(DosAttributes, TheSearchFilterMatchesOnAFatDiskAsOnLinux)
 {
+    const DosProgram& program = GetParam();
     const std::string reason = Missing();
     if (!reason.empty()) GTEST_SKIP() << reason;
     testsupport::ScratchDirectory scratch;
     const std::string c = scratch / "c";
     const std::string image = scratch / "disk.img";
     testsupport::CommandOutput("mkdir -p '" + c + "'");
-    testsupport::CommandOutput("cp '" + ComProgram() + "' '" + c + "/COUNTL.COM'");
+    PutProgram(program, c);
     testsupport::CommandOutput("PATH=$PATH:/usr/sbin:/sbin mkfs.fat -C '" + image + "' 1440 >/dev/null");
     testsupport::WriteFile(scratch / "five", "5\r\n");
 
@@ -103,7 +107,7 @@ TEST(DosAttributes, TheSearchFilterMatchesOnAFatDiskAsOnLinux)
         case Kind::System: Mtools(image, "mcopy '" + scratch / "five" + "' " + file); Mtools(image, "mattrib +s " + file); break;
         case Kind::Directory: Mtools(image, "mmd " + file); break;
         }
-        batch += "cd \\" + folder + "\nC:\\COUNTL.COM > C:\\" + folder + ".OUT\ncall C:\\ST.BAT C:\\" + folder + ".ST\n";
+ batch += "cd \\" + folder + "\nC:\\" + program.Name + " > C:\\" + folder + ".OUT\ncall C:\\ST.BAT C:\\" + folder + ".ST\n";
     }
     batch += "C:\n";
     std::string log;
@@ -127,9 +131,9 @@ TEST(DosAttributes, TheSearchFilterMatchesOnAFatDiskAsOnLinux)
         const testsupport::RunResult r = testsupport::RunProgram({testsupport::BuiltProgram("countl-dos")}, linux.Path());
         RunOutcome onLinux{r.ExitStatus, LinuxBytes(linux.Path()), r.Stdout};
 
-        PrintRow(test.Name, onDos, onLinux);
+        PrintRow(program, test.Name, onDos, onLinux);
         EXPECT_EQ(onLinux.Status, test.Status);
-        ExpectSameOutcome(onDos, onLinux, nullptr);
+        ExpectSameOutcome(program, onDos, onLinux, nullptr);
     }
 }
 
@@ -145,14 +149,15 @@ std::string RootNames(const std::string& image)
 // it. (A new file on a full disk is the store's test against a DOS of the
 // tests' own, dos_store_test.cpp: DOSBox's FAT drive takes that write and
 // leaves a directory entry of 3 bytes without a cluster.)
-TEST(DosStore, AFullDiskTakesAStoreInPlaceAndAStaleStagingFileIsHarmless)
+TEST_P(DosStore, AFullDiskTakesAStoreInPlaceAndAStaleStagingFileIsHarmless)
 {
+    const DosProgram& program = GetParam();
     const std::string reason = Missing();
     if (!reason.empty()) GTEST_SKIP() << reason;
     testsupport::ScratchDirectory scratch;
     const std::string c = scratch / "c";
     testsupport::CommandOutput("mkdir -p '" + c + "'");
-    testsupport::CommandOutput("cp '" + ComProgram() + "' '" + c + "/COUNTL.COM'");
+    PutProgram(program, c);
 
     struct DiskCase {
         const char* Name;
@@ -197,7 +202,7 @@ TEST(DosStore, AFullDiskTakesAStoreInPlaceAndAStaleStagingFileIsHarmless)
         SCOPED_TRACE(test.Name);
         const std::string name = "ROW" + std::to_string(row);
         std::string log;
-        ASSERT_TRUE(RunDosBox({c, "A:\nC:\\COUNTL.COM > C:\\" + name + ".OUT\ncall C:\\ST.BAT C:\\" + name +
+        ASSERT_TRUE(RunDosBox({c, "A:\nC:\\" + program.Name + " > C:\\" + name + ".OUT\ncall C:\\ST.BAT C:\\" + name +
                                    ".ST\nC:\n", images[row]}, log)) << log;
         const std::string listing = RootNames(images[row]);
         EXPECT_EQ(RecordedStatus(c + "/" + name + ".ST"), test.Status) << testsupport::ReadFile(c + "/" + name + ".OUT");
@@ -213,5 +218,9 @@ TEST(DosStore, AFullDiskTakesAStoreInPlaceAndAStaleStagingFileIsHarmless)
         }
     }
 }
+
+std::string Label(const ::testing::TestParamInfo<DosProgram>& info) { return ProgramLabel(info.param); }
+INSTANTIATE_TEST_SUITE_P(Programs, DosAttributes, ::testing::ValuesIn(DosPrograms()), Label);
+INSTANTIATE_TEST_SUITE_P(Programs, DosStore, ::testing::ValuesIn(DosPrograms()), Label);
 
 } // namespace

@@ -48,15 +48,18 @@ std::string PrepareTerminal(const ScreenCase& test)
     return script;
 }
 
-TEST(DosScreen, TheCountersLineLooksTheSameOnDosAndOnTheTerminal)
+class DosScreen : public ::testing::TestWithParam<DosProgram> {};
+
+TEST_P(DosScreen, TheCountersLineLooksTheSameOnDosAndOnTheTerminal)
 {
+    const DosProgram& program = GetParam();
     const std::string reason = DosUnavailable();
     if (!reason.empty()) GTEST_SKIP() << reason;
     if (!testsupport::FileExists("/usr/bin/tmux")) GTEST_SKIP() << "tmux is not installed (Debian package tmux)";
     testsupport::ScratchDirectory scratch;
     const std::string c = scratch / "c";
     testsupport::CommandOutput("mkdir -p '" + c + "'");
-    testsupport::CommandOutput("cp '" + ComProgram() + "' '" + c + "/COUNTL.COM'");
+    PutProgram(program, c);
     testsupport::CommandOutput("cp '" + ProbeTool() + "' '" + c + "/PROBE.COM'");
     std::string batch;
     for (std::size_t i = 0; i < ScreenCases.size(); ++i) {
@@ -65,7 +68,7 @@ TEST(DosScreen, TheCountersLineLooksTheSameOnDosAndOnTheTerminal)
         testsupport::CommandOutput("mkdir -p '" + c + "/" + dir + "'");
         testsupport::WriteFile(c + "/" + dir + "/COUNTL.CFG", "41\r\n");
         batch += "cd " + dir + "\nC:\\PROBE.COM P" + (test.Filled ? "F" : "C") + TwoDigits(test.Row) +
-                 TwoDigits(test.Column) + "\nC:\\COUNTL.COM > OUT.TXT\nC:\\PROBE.COM DSCREEN.DAT\ncd \\\n";
+                 TwoDigits(test.Column) + "\nC:\\" + program.Name + " > OUT.TXT\nC:\\PROBE.COM DSCREEN.DAT\ncd \\\n";
     }
     std::string log;
     ASSERT_TRUE(RunDosBox({c, batch, ""}, log)) << log;
@@ -94,5 +97,10 @@ TEST(DosScreen, TheCountersLineLooksTheSameOnDosAndOnTheTerminal)
                   << terminal.CursorRow << "," << terminal.CursorColumn << " |\n";
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Programs, DosScreen, ::testing::ValuesIn(DosPrograms()),
+                         [](const ::testing::TestParamInfo<DosProgram>& parameter) {
+                             return ProgramLabel(parameter.param);
+                         });
 
 } // namespace

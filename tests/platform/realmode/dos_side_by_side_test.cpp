@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
-// COUNTL.COM under DOSBox's DOS, side by side with countl-dos on Linux: the
-// same table of counter files, the same attribute filter on a FAT disk,
-// the same screens. Each table is one DOSBox launch. Where DOSBox's DOS is
-// known to be weak, the row names the difference instead of failing.
+// Each DOS program (COUNTL.COM, COUNTL32.COM) under DOSBox's DOS, side by
+// side with countl-dos on Linux: the same table of counter files, the same
+// attribute filter on a FAT disk, the same screens. Each table is one
+// DOSBox launch per program. Where DOSBox's DOS is known to be weak, the
+// row names the difference instead of failing.
 #include "tests/platform/realmode/dosbox_session.h"
 #include "tests/platform/realmode/side_by_side.h"
 #include "tests/support/run_error_report.h"
@@ -61,7 +62,7 @@ std::string RowDirectory(std::size_t row)
     return std::string("R") + char('0' + number / 10 % 10) + char('0' + number % 10);
 }
 
-class DosSideBySide : public ::testing::Test {
+class DosSideBySide : public ::testing::TestWithParam<DosProgram> {
 protected:
     void SetUp() override
     {
@@ -70,18 +71,19 @@ protected:
     }
 };
 
-TEST_F(DosSideBySide, CounterFilesGiveTheSameStatusFileAndReport)
+TEST_P(DosSideBySide, CounterFilesGiveTheSameStatusFileAndReport)
 {
     testsupport::ScratchDirectory scratch;
     const std::string c = scratch / "c";
     testsupport::CommandOutput("mkdir -p '" + c + "'");
-    testsupport::CommandOutput("cp '" + ComProgram() + "' '" + c + "/COUNTL.COM'");
+    const DosProgram& program = GetParam();
+    PutProgram(program, c);
     std::string batch;
     for (std::size_t row = 0; row < CounterCases.size(); ++row) {
         const std::string dir = RowDirectory(row);
         testsupport::CommandOutput("mkdir -p '" + c + "/" + dir + "'");
         if (CounterCases[row].Present) WriteFile(c + "/" + dir + "/COUNTL.CFG", CounterCases[row].Contents);
-        batch += "cd " + dir + "\nC:\\COUNTL.COM > OUT.TXT\ncall C:\\ST.BAT C:\\" + dir + "\\STATUS.TXT\ncd \\\n";
+        batch += "cd " + dir + "\nC:\\" + program.Name + " > OUT.TXT\ncall C:\\ST.BAT C:\\" + dir + "\\STATUS.TXT\ncd \\\n";
     }
     std::string log;
     ASSERT_TRUE(RunDosBox({c, batch, ""}, log)) << log;
@@ -97,59 +99,68 @@ TEST_F(DosSideBySide, CounterFilesGiveTheSameStatusFileAndReport)
         const testsupport::RunResult r = testsupport::RunProgram({testsupport::BuiltProgram("countl-dos")}, linux.Path());
         RunOutcome onLinux{r.ExitStatus, CounterBytes(linux.Path()), r.Stdout};
 
-        PrintRow(test.Name, onDos, onLinux);
-        ExpectSameOutcome(onDos, onLinux);
+        PrintRow(program, test.Name, onDos, onLinux);
+        ExpectSameOutcome(program, onDos, onLinux);
     }
 }
 
-TEST_F(DosSideBySide, AReportResolvesToTheCheckInTheCounter)
+TEST_P(DosSideBySide, AReportResolvesToTheCheckInTheCounter)
 {
     testsupport::ScratchDirectory scratch;
     const std::string c = scratch / "c";
     testsupport::CommandOutput("mkdir -p '" + c + "'");
-    testsupport::CommandOutput("cp '" + ComProgram() + "' '" + c + "/COUNTL.COM'");
+    const DosProgram& program = GetParam();
+    PutProgram(program, c);
     WriteFile(c + "/COUNTL.CFG", "letters\r\n");
     std::string log;
-    ASSERT_TRUE(RunDosBox({c, "COUNTL.COM > OUT.TXT\ncall ST.BAT C:\\STATUS.TXT\n", ""}, log)) << log;
+    ASSERT_TRUE(RunDosBox({c, program.Name + " > OUT.TXT\ncall ST.BAT C:\\STATUS.TXT\n", ""}, log)) << log;
     EXPECT_EQ(RecordedStatus(c + "/STATUS.TXT"), 106);
     const testsupport::RunErrorReport report = testsupport::ParseRunErrorReport(ReadFile(c + "/OUT.TXT"));
     ASSERT_TRUE(report.WellFormed) << report.Problem;
     EXPECT_EQ(report.Number, 106u);
-    EXPECT_EQ(testsupport::SourceLineOf(ElfImage(), report.Location),
+    EXPECT_EQ(testsupport::SourceLineOf(program.Elf, report.Location),
               testsupport::MarkedLine("counter/main_program.cpp", "// check 5"));
-    EXPECT_EQ(testsupport::FunctionOf(ElfImage(), report.Location), "MainProgram");
+    EXPECT_EQ(testsupport::FunctionOf(program.Elf, report.Location), "MainProgram");
     ASSERT_EQ(report.Dump.size(), 1u);
-    EXPECT_EQ(testsupport::SourceLineOf(ElfImage(), report.Dump[0]),
-              testsupport::MarkedLine("platform/realmode/dos_startup.S", "calll   MainProgram"));
+    EXPECT_EQ(testsupport::SourceLineOf(program.Elf, report.Dump[0]),
+              testsupport::MarkedLine(program.Stub, program.StubCall));
     std::cout << "report:\n" << ReadFile(c + "/OUT.TXT") << "addr2line: "
-              << testsupport::CommandOutput("addr2line -f -e '" + ElfImage() + "' " + report.Location + " " +
+              << testsupport::CommandOutput("addr2line -f -e '" + program.Elf + "' " + report.Location + " " +
                                             report.Dump[0]);
 }
 
-// The timer-tick hook that keeps the copy of the BIOS data area goes on
-// every way out: the normal end and the run-time error stop.
-TEST_F(DosSideBySide, EveryEndGivesTheTimerTickVectorBack)
+// What a program takes of the machine goes back on every way out, the
+// normal end and the run-time error stop: COUNTL.COM's timer-tick hook,
+// COUNTL32.COM's data area from XMS and A20.
+TEST_P(DosSideBySide, EveryEndGivesTheMachineBack)
 {
     testsupport::ScratchDirectory scratch;
     const std::string c = scratch / "c";
     testsupport::CommandOutput("mkdir -p '" + c + "/RUN' '" + c + "/STOP'");
-    testsupport::CommandOutput("cp '" + ComProgram() + "' '" + c + "/COUNTL.COM'");
+    const DosProgram& program = GetParam();
+    PutProgram(program, c);
     testsupport::CommandOutput("cp '" + ProbeTool() + "' '" + c + "/PROBE.COM'");
     WriteFile(c + "/RUN/COUNTL.CFG", "41\r\n");
     WriteFile(c + "/STOP/COUNTL.CFG", "letters\r\n");
     const std::string batch = "PROBE.COM VBEFORE.VEC\n"
-                              "cd RUN\nC:\\COUNTL.COM > OUT.TXT\ncall C:\\ST.BAT C:\\RUN.ST\ncd \\\n"
+                              "cd RUN\nC:\\" + program.Name + " > OUT.TXT\ncall C:\\ST.BAT C:\\RUN.ST\ncd \\\n"
                               "PROBE.COM VRUN.VEC\n"
-                              "cd STOP\nC:\\COUNTL.COM > OUT.TXT\ncall C:\\ST.BAT C:\\STOP.ST\ncd \\\n"
+                              "cd STOP\nC:\\" + program.Name + " > OUT.TXT\ncall C:\\ST.BAT C:\\STOP.ST\ncd \\\n"
                               "PROBE.COM VSTOP.VEC\n";
     std::string log;
     ASSERT_TRUE(RunDosBox({c, batch, ""}, log)) << log;
     EXPECT_EQ(RecordedStatus(c + "/RUN.ST"), 0);
     EXPECT_EQ(RecordedStatus(c + "/STOP.ST"), 106);
     const std::string before = ReadFile(c + "/BEFORE.VEC");
-    ASSERT_EQ(before.size(), 4u);
+    ASSERT_EQ(before.size(), 10u);
+    EXPECT_NE(before.substr(4, 4), std::string(4, '\0')) << "DOSBox's XMS driver answered no free memory";
     EXPECT_EQ(Visible(ReadFile(c + "/RUN.VEC")), Visible(before));
     EXPECT_EQ(Visible(ReadFile(c + "/STOP.VEC")), Visible(before));
 }
+
+INSTANTIATE_TEST_SUITE_P(Programs, DosSideBySide, ::testing::ValuesIn(DosPrograms()),
+                         [](const ::testing::TestParamInfo<DosProgram>& parameter) {
+                             return ProgramLabel(parameter.param);
+                         });
 
 } // namespace

@@ -4,7 +4,11 @@
 #   PROBE PCrrcc  clear the screen (blanks in attribute 07h), cursor at row rr, column cc
 #   PROBE PFrrcc  fill row y with the letter 'A' + y in attribute 1Eh, cursor at rr, cc
 #   PROBE Dname   write the 4000 bytes of B800:0000 and the cursor's row and column to name
-#   PROBE Vname   write the vector of interrupt 1Ch (offset, segment) to name
+#   PROBE Vname   write what a program takes of the machine and must give
+#                 back to name: the vector of interrupt 1Ch (offset,
+#                 segment), and from the XMS driver the largest free block
+#                 and the total free (in KB) and the A20 state, or zeros
+#                 where there is no driver
 # Ends with status 0, or 1 on a command it does not know or a file it cannot write.
 
         .code16
@@ -111,11 +115,29 @@ Vector:
         int     $0x21
         movw    %bx, Found
         movw    %es, Found+2
-        popw    %bx
         pushw   %ds
         popw    %es
+        movw    $0x4300, %ax            # an XMS driver: AL = 80h
+        int     $0x2F
+        cmpb    $0x80, %al
+        jne     6f
+        movw    $0x4310, %ax            # its entry: ES:BX
+        int     $0x2F
+        movw    %bx, XmsEntry
+        movw    %es, XmsEntry+2
+        pushw   %ds
+        popw    %es
+        movb    $0x08, %ah              # free memory: AX largest, DX total
+        xorb    %bl, %bl
+        lcallw  *XmsEntry
+        movw    %ax, Found+4
+        movw    %dx, Found+6
+        movb    $0x07, %ah              # the A20 state: AX 1 when enabled
+        lcallw  *XmsEntry
+        movw    %ax, Found+8
+6:      popw    %bx
         movw    $Found, %dx
-        movw    $4, %cx
+        movw    $10, %cx
 
 # Writes CX bytes from DX to the file BX, closes it and ends with status 0.
 WriteAndEnd:
@@ -129,6 +151,8 @@ WriteAndEnd:
 
         .data
 Cursor: .byte   0, 0
-Found:  .word   0, 0
+Found:  .word   0, 0, 0, 0, 0
+XmsEntry:
+        .word   0, 0
 
         .section .note.GNU-stack,"",@progbits

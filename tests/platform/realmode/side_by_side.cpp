@@ -12,9 +12,33 @@
 
 namespace dostest {
 
-std::string ComProgram() { return COUNTL_DOS_COM; }
-std::string ElfImage() { return COUNTL_DOS_ELF; }
+std::vector<DosProgram> DosPrograms()
+{
+    std::vector<DosProgram> programs = {
+        {"COUNTL.COM", COUNTL_DOS_COM, COUNTL_DOS_ELF, "platform/realmode/dos_startup.S", "calll   MainProgram"},
+    };
+#ifdef COUNTL_DOS32_COM
+    programs.push_back({"COUNTL32.COM", COUNTL_DOS32_COM, COUNTL_DOS32_ELF, "platform/dos32/dos32_startup.S",
+                        "call    MainProgram"});
+#endif
+    return programs;
+}
+
+std::string ProgramLabel(const DosProgram& program)
+{
+    std::string label;
+    for (char c : program.Name) {
+        if (c != '.') label += c;
+    }
+    return label;
+}
+
 std::string ProbeTool() { return COUNTL_DOS_PROBE; }
+
+void PutProgram(const DosProgram& program, const std::string& drive)
+{
+    testsupport::CommandOutput("cp '" + program.Image + "' '" + drive + "/" + program.Name + "'");
+}
 
 std::string CounterBytes(const std::string& directory)
 {
@@ -41,17 +65,17 @@ std::string Resolved(const std::string& program, const std::string& location)
     return line.rfind(source, 0) == 0 ? line.substr(source.size()) : line;
 }
 
-std::string Program(const std::string& name) { return name == "dos" ? ElfImage() : testsupport::BuiltProgram("countl-dos"); }
+std::string LinuxProgram() { return testsupport::BuiltProgram("countl-dos"); }
 
 } // namespace
 
-std::string ResolvedReport(const std::string& stdout, const std::string& program)
+std::string ResolvedReport(const std::string& stdout, const std::string& elf)
 {
     if (stdout.empty()) return "";
     const testsupport::RunErrorReport report = testsupport::ParseRunErrorReport(stdout);
     if (!report.WellFormed) return "malformed: " + report.Problem;
-    std::string resolved = "error " + std::to_string(report.Number) + " at " + Resolved(program, report.Location);
-    for (const std::string& location : report.Dump) resolved += " < " + Resolved(program, location);
+    std::string resolved = "error " + std::to_string(report.Number) + " at " + Resolved(elf, report.Location);
+    for (const std::string& location : report.Dump) resolved += " < " + Resolved(elf, location);
     return resolved;
 }
 
@@ -77,10 +101,11 @@ std::string Visible(const std::string& bytes)
     return text;
 }
 
-void ExpectSameOutcome(const RunOutcome& dos, const RunOutcome& linux, const char* knownDifference)
+void ExpectSameOutcome(const DosProgram& program, const RunOutcome& dos, const RunOutcome& linux,
+                       const char* knownDifference)
 {
-    const std::string dosReport = ResolvedReport(dos.Stdout, Program("dos"));
-    const std::string linuxReport = ResolvedReport(linux.Stdout, Program("linux"));
+    const std::string dosReport = ResolvedReport(dos.Stdout, program.Elf);
+    const std::string linuxReport = ResolvedReport(linux.Stdout, LinuxProgram());
     const bool same = dos.Status == linux.Status && dos.File == linux.File && dosReport == linuxReport;
     if (knownDifference != nullptr) {
         if (!same) std::cout << "    known difference: " << knownDifference << "\n";
@@ -91,11 +116,11 @@ void ExpectSameOutcome(const RunOutcome& dos, const RunOutcome& linux, const cha
     EXPECT_EQ(dosReport, linuxReport);
 }
 
-void PrintRow(const std::string& name, const RunOutcome& dos, const RunOutcome& linux)
+void PrintRow(const DosProgram& program, const std::string& name, const RunOutcome& dos, const RunOutcome& linux)
 {
-    std::cout << "| " << name << " | " << dos.Status << " | " << Visible(dos.File) << " | "
-              << ResolvedReport(dos.Stdout, Program("dos")) << " | " << linux.Status << " | " << Visible(linux.File)
-              << " | " << ResolvedReport(linux.Stdout, Program("linux")) << " |\n";
+    std::cout << "| " << program.Name << " | " << name << " | " << dos.Status << " | " << Visible(dos.File) << " | "
+              << ResolvedReport(dos.Stdout, program.Elf) << " | " << linux.Status << " | " << Visible(linux.File)
+              << " | " << ResolvedReport(linux.Stdout, LinuxProgram()) << " |\n";
 }
 
 } // namespace dostest
