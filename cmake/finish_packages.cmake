@@ -20,10 +20,11 @@
 #   like Debian's own debug packages, /usr/share/doc/countl-dbgsym as a
 #   link to countl's directory (the copyright and the changelog), which it
 #   may have since it depends on that very version of countl; and
-#   COUNTL.ELF, the DOS program's linked image with its debugging
-#   information (CPACK_COUNTL_DOS_IMAGE, at CPACK_COUNTL_DOS_IMAGE_PATH in
-#   the package), which CPack cannot put there. It stays as the build made
-#   it, byte for byte, so that it is still the image COUNTL.COM was made of.
+#   COUNTL.ELF and COUNTL32.ELF, the DOS programs' linked images with their
+#   debugging information (CPACK_COUNTL_DOS_IMAGES, at the paths of
+#   CPACK_COUNTL_DOS_IMAGE_PATHS in the package), which CPack cannot put
+#   there. They stay as the build made them, byte for byte, so that each is
+#   still the image its program was made of.
 # The result keeps CPack's times (SOURCE_DATE_EPOCH when set) and owners.
 find_program(COUNTL_DPKG_DEB dpkg-deb REQUIRED)
 find_program(COUNTL_OBJCOPY NAMES ${CPACK_COUNTL_OBJCOPY} objcopy REQUIRED)
@@ -73,11 +74,11 @@ foreach(package IN LISTS countl_packages)
     countl_run(${COUNTL_DPKG_DEB} --field ${package} Depends)
     string(STRIP "${countl_run_output}" depends)
     string(REGEX REPLACE " .*" "" main_package "${depends}")
-    if(CPACK_COUNTL_DOS_IMAGE)
-      get_filename_component(image_directory ${tree}/${CPACK_COUNTL_DOS_IMAGE_PATH} DIRECTORY)
+    foreach(image path IN ZIP_LISTS CPACK_COUNTL_DOS_IMAGES CPACK_COUNTL_DOS_IMAGE_PATHS)
+      get_filename_component(image_directory ${tree}/${path} DIRECTORY)
       file(MAKE_DIRECTORY ${image_directory})
-      file(COPY_FILE ${CPACK_COUNTL_DOS_IMAGE} ${tree}/${CPACK_COUNTL_DOS_IMAGE_PATH})
-    endif()
+      file(COPY_FILE ${image} ${tree}/${path})
+    endforeach()
     file(MAKE_DIRECTORY ${tree}/usr/share/doc)
     file(CREATE_LINK ${main_package} ${tree}/usr/share/doc/${CPACK_PACKAGE_NAME}-dbgsym SYMBOLIC)
   endif()
@@ -104,8 +105,8 @@ foreach(package IN LISTS countl_packages)
       continue()
     endif()
     countl_is_elf(${tree}/${file} elf)
-    if(elf AND debug_package AND file STREQUAL CPACK_COUNTL_DOS_IMAGE_PATH)
-      # The DOS image is kept whole (see above).
+    if(elf AND debug_package AND file IN_LIST CPACK_COUNTL_DOS_IMAGE_PATHS)
+      # The DOS images are kept whole (see above).
     elseif(elf AND debug_package)
       countl_run(${COUNTL_OBJCOPY} --compress-debug-sections=zlib ${tree}/${file})
     elseif(elf)

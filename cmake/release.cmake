@@ -115,6 +115,7 @@ if(TARGET countl.com)
   install(FILES ${PROJECT_BINARY_DIR}/COUNTL.COM DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/countl)
   install(FILES $<TARGET_FILE:countl.com> DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/countl COMPONENT dos_image)
 endif()
+include(${CMAKE_CURRENT_LIST_DIR}/release_dos32.cmake)
 # What a Debian package carries besides: the licence, the changelog and the
 # lintian override. Not part of a plain `cmake --install`. A package names
 # its version in the changelog's latest entry: packaging stops when that
@@ -213,15 +214,20 @@ endif()
 # The packaged program is stripped. A build with debugging information
 # moves it into the debug package (countl-dbgsym_<version>_<arch>.ddeb),
 # found by the program's build id; a build without has nothing to move.
-# COUNTL.ELF joins it there as the debug file of COUNTL.COM, named as a
-# debugger looks for one: /usr/lib/debug, then COUNTL.COM's own path, then
-# .debug (the image is read, never run).
+# COUNTL.ELF joins it there as the debug file of COUNTL.COM, and COUNTL32.ELF
+# as COUNTL32.COM's, named as a debugger looks for one: /usr/lib/debug, then
+# the program's own path, then .debug (the image is read, never run).
 if(CMAKE_BUILD_TYPE MATCHES "^(Debug|RelWithDebInfo)$")
   set(CPACK_DEBIAN_DEBUGINFO_PACKAGE ON)
-  if(TARGET countl.com)
-    set(CPACK_COUNTL_DOS_IMAGE ${PROJECT_BINARY_DIR}/COUNTL.ELF)
-    set(CPACK_COUNTL_DOS_IMAGE_PATH usr/lib/debug/usr/share/countl/COUNTL.COM.debug)
-  endif()
+  set(CPACK_COUNTL_DOS_IMAGES "")
+  set(CPACK_COUNTL_DOS_IMAGE_PATHS "")
+  foreach(image COUNTL COUNTL32)
+    string(TOLOWER ${image}.com target)
+    if(TARGET ${target})
+      list(APPEND CPACK_COUNTL_DOS_IMAGES ${PROJECT_BINARY_DIR}/${image}.ELF)
+      list(APPEND CPACK_COUNTL_DOS_IMAGE_PATHS usr/lib/debug/usr/share/countl/${image}.COM.debug)
+    endif()
+  endforeach()
 else()
   set(CPACK_STRIP_FILES ON)
 endif()

@@ -109,8 +109,8 @@ has_section() {
 # whose loaded bytes are the shipped COUNTL.COM, with the debugging
 # information that resolves the main program to its source.
 check_dos_image() {
-  local image=$1 com=$2
-  cmp -s "$image" "$COUNTL_BUILD_DIR/COUNTL.ELF" || fail "$image is not the COUNTL.ELF built"
+  local image=$1 com=$2 elf=$3
+  cmp -s "$image" "$COUNTL_BUILD_DIR/$elf" || fail "$image is not the $elf built"
   objcopy -O binary "$image" "$scratch/loaded.com" || fail "objcopy -O binary $image failed"
   cmp -s "$scratch/loaded.com" "$com" || fail "the loaded bytes of $image are not $com"
   has_section "$image" .debug_info || fail "$image has no debugging information"
@@ -269,6 +269,7 @@ test_install() {
   # belong to the Debian package.
   local expected=$'bin/countl'
   [ "$COUNTL_DOS_COM" = 1 ] && expected+=$'\nshare/countl/COUNTL.COM\nshare/countl/COUNTL.ELF'
+  [ "$COUNTL_DOS32_COM" = 1 ] && expected+=$'\nshare/countl/COUNTL32.COM\nshare/countl/COUNTL32.ELF'
   expected+=$'\nshare/doc/countl/LICENSE\nshare/man/man1/countl.1.gz'
   [ "$(list_files "$prefix")" = "$expected" ] ||
     fail "installed files are"$'\n'"$(list_files "$prefix")"$'\n'"expected"$'\n'"$expected"
@@ -276,7 +277,12 @@ test_install() {
   if [ "$COUNTL_DOS_COM" = 1 ]; then
     need objcopy nm
     cmp -s "$prefix/share/countl/COUNTL.COM" "$COUNTL_BUILD_DIR/COUNTL.COM" || fail "share/countl/COUNTL.COM is not the one built"
-    check_dos_image "$prefix/share/countl/COUNTL.ELF" "$prefix/share/countl/COUNTL.COM"
+    check_dos_image "$prefix/share/countl/COUNTL.ELF" "$prefix/share/countl/COUNTL.COM" COUNTL.ELF
+  fi
+  if [ "$COUNTL_DOS32_COM" = 1 ]; then
+    cmp -s "$prefix/share/countl/COUNTL32.COM" "$COUNTL_BUILD_DIR/COUNTL32.COM" ||
+      fail "share/countl/COUNTL32.COM is not the one built"
+    check_dos_image "$prefix/share/countl/COUNTL32.ELF" "$prefix/share/countl/COUNTL32.COM" COUNTL32.ELF
   fi
   # The files' modes are the install rules' own; directories that did not
   # exist are made as mkdir -p makes them, under the installer's umask.
@@ -284,6 +290,7 @@ test_install() {
   modes=$(cd "$prefix" && find . -type f -printf '%m %P\n' | LC_ALL=C sort -k2)
   local expected_modes=$'755 bin/countl'
   [ "$COUNTL_DOS_COM" = 1 ] && expected_modes+=$'\n644 share/countl/COUNTL.COM\n644 share/countl/COUNTL.ELF'
+  [ "$COUNTL_DOS32_COM" = 1 ] && expected_modes+=$'\n644 share/countl/COUNTL32.COM\n644 share/countl/COUNTL32.ELF'
   expected_modes+=$'\n644 share/doc/countl/LICENSE\n644 share/man/man1/countl.1.gz'
   [ "$modes" = "$expected_modes" ] || fail "installed under umask 077, the files' modes are"$'\n'"$modes"
   check_gzip "$prefix/share/man/man1/countl.1.gz" "$COUNTL_BUILD_DIR/man/countl.1"
@@ -488,6 +495,7 @@ test_package() {
     fail "the package's md5sums do not match its files"
   local expected=$'usr/bin/countl'
   [ "$COUNTL_DOS_COM" = 1 ] && expected+=$'\nusr/share/countl/COUNTL.COM'
+  [ "$COUNTL_DOS32_COM" = 1 ] && expected+=$'\nusr/share/countl/COUNTL32.COM'
   expected+=$'\nusr/share/doc/countl/changelog.gz\nusr/share/doc/countl/copyright'
   [ "$COUNTL_STATIC_PIE" = 1 ] && expected+=$'\nusr/share/lintian/overrides/countl'
   expected+=$'\nusr/share/man/man1/countl.1.gz'
@@ -495,6 +503,10 @@ test_package() {
     fail "the package holds"$'\n'"$(list_files "$root")"$'\n'"expected"$'\n'"$expected"
   if [ "$COUNTL_DOS_COM" = 1 ]; then
     cmp -s "$root/usr/share/countl/COUNTL.COM" "$COUNTL_BUILD_DIR/COUNTL.COM" || fail "the package's COUNTL.COM is not the one built"
+  fi
+  if [ "$COUNTL_DOS32_COM" = 1 ]; then
+    cmp -s "$root/usr/share/countl/COUNTL32.COM" "$COUNTL_BUILD_DIR/COUNTL32.COM" ||
+      fail "the package's COUNTL32.COM is not the one built"
   fi
   check_gzip "$root/usr/share/man/man1/countl.1.gz" "$COUNTL_BUILD_DIR/man/countl.1"
   check_gzip "$root/usr/share/doc/countl/changelog.gz" "$COUNTL_SOURCE_DIR/packaging/debian/changelog"
@@ -617,7 +629,11 @@ test_debug() {
   # The DOS program's image, as the debug file of COUNTL.COM.
   if [ "$COUNTL_DOS_COM" = 1 ]; then
     need objcopy nm
-    check_dos_image "$root/usr/lib/debug/usr/share/countl/COUNTL.COM.debug" "$root/usr/share/countl/COUNTL.COM"
+    check_dos_image "$root/usr/lib/debug/usr/share/countl/COUNTL.COM.debug" "$root/usr/share/countl/COUNTL.COM" COUNTL.ELF
+  fi
+  if [ "$COUNTL_DOS32_COM" = 1 ]; then
+    check_dos_image "$root/usr/lib/debug/usr/share/countl/COUNTL32.COM.debug" "$root/usr/share/countl/COUNTL32.COM" \
+      COUNTL32.ELF
   fi
   # Everything else in the debug package: its link to countl's documents.
   [ "$(readlink "$root/usr/share/doc/countl-dbgsym")" = countl ] || fail "the debug package has no documents link"
