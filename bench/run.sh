@@ -51,7 +51,7 @@ fi
 
 echo "== building in $build" >&2
 cmake -S "$root" -B "$build" -DCOUNTL_BENCHMARKS=ON -DCOUNTL_TESTS=OFF -DCOUNTL_WERROR=ON >/dev/null
-cmake --build "$build" -j "$(nproc)" --target countl countl-baseline countl-floor countl-run-timer countl-text-io-bench >/dev/null
+cmake --build "$build" -j "$(nproc)" --target countl countl-baseline countl-floor countl-replay countl-run-timer countl-text-io-bench >/dev/null
 # The same program on glibc, so that the gain of the C library stays visible.
 glibc_build=$build-glibc
 cmake -S "$root" -B "$glibc_build" -DCOUNTL_MUSL=OFF -DCOUNTL_TESTS=OFF -DCOUNTL_WERROR=ON >/dev/null
@@ -61,7 +61,7 @@ results=$build/bench-results
 scratch=$build/bench-scratch
 rm -rf "$scratch" "$results"
 mkdir -p "$results"
-for dir in countl glibc baseline floor shell textio plain variant; do
+for dir in countl glibc baseline floor replay shell textio plain variant; do
   mkdir -p "$scratch/$dir"
   printf '41\r\n' >"$scratch/$dir/countl.cfg"
 done
@@ -73,11 +73,12 @@ programs=$scratch/bin
 mkdir -p "$programs"
 install -m 755 "$build/countl" "$programs/countl"
 install -m 755 "$glibc_build/countl" "$programs/countl-glibc"
-install -m 755 "$build/countl-baseline" "$build/countl-floor" "$programs/"
+install -m 755 "$build/countl-baseline" "$build/countl-floor" "$build/countl-replay" "$programs/"
 countl=$programs/countl
 countl_glibc=$programs/countl-glibc
 baseline=$programs/countl-baseline
 floor=$programs/countl-floor
+replay=$programs/countl-replay
 shell_peer=$root/bench/countl.sh
 
 # Each round starts every program once, in an order of its own; the same rounds again with
@@ -90,6 +91,7 @@ whole_runs() { # output prefix...
     glibc "$scratch/glibc" "$countl_glibc" -- \
     baseline "$scratch/baseline" "$baseline" -- \
     floor "$scratch/floor" "$floor" -- \
+    replay "$scratch/replay" "$replay" -- \
     shell "$scratch/shell" /bin/sh "$shell_peer" >"$output"
 }
 echo "== whole runs: $runs of each, taking turns, unpinned" >&2
@@ -122,6 +124,15 @@ calls_countl=$(syscalls countl "$countl")
 calls_glibc=$(syscalls glibc "$countl_glibc")
 calls_baseline=$(syscalls baseline "$baseline")
 calls_floor=$(syscalls floor "$floor")
+calls_replay=$(syscalls replay "$replay")
+# The replay makes the run's calls and no others: its trace is countl's in
+# the calls, their order, names, paths and flags (the numbers, which follow
+# the count's length, and the addresses aside).
+normalized() { sed -E -e '1d' -e 's/^[0-9]+ +//' -e 's/0x[0-9a-f]+/ADDRESS/g' -e 's/"[0-9]+\\r\\n"/"COUNT"/g' -e 's/[0-9]+/N/g' -e 's/ +/ /g' "$1"; }
+if ! diff <(normalized "$results/strace-countl.txt") <(normalized "$results/strace-replay.txt") >"$results/replay-differs.txt"; then
+  echo "the replay's calls are not the run's (bench/make_replay.py): $results/replay-differs.txt" >&2
+  exit 1
+fi
 # And on a terminal that answers (tmux's), as a user starts it.
 terminal_calls() { # label program
   local socket="countl-bench-$$" trace="$results/strace-c-terminal-$1.txt"
@@ -151,15 +162,15 @@ median_of() { # case column
 awk -v runs="$runs" -v repetitions="$repetitions" -v pin_cpu="$cpu" -v case_runs="$case_runs" \
   -v case_before="$case_before_us" -v terminal_countl="$terminal_countl" -v terminal_glibc="$terminal_glibc" \
   -v calls_countl="$calls_countl" -v calls_glibc="$calls_glibc" -v calls_baseline="$calls_baseline" \
-  -v calls_floor="$calls_floor" \
+  -v calls_floor="$calls_floor" -v calls_replay="$calls_replay" \
   -v w_ours="$(median_of ChannelWriteIntegers 3)" -v w_printf="$(median_of FprintfWriteIntegers 3)" \
   -v w_tochars="$(median_of ToCharsWriteIntegers 3)" -v w_floor="$(median_of SystemWriteFloor 3)" \
   -v r_ours="$(median_of ChannelReadIntegers 3)" -v r_scanf="$(median_of FscanfReadIntegers 3)" \
   -v r_fgets="$(median_of FgetsStrtolReadIntegers 3)" \
   -v screen="$(median_of WriteLongLineToScreen 6)" '
-  FILENAME ~ /runs-pinned/ { pinned[$1] = $2; next }
+  FILENAME ~ /runs-pinned/ { pinned[$1] = $2; pinned_faults[$1] = $5; next }
   FILENAME ~ /case-variant/ { variant[$1] = $2; next }
-  { wall[$1] = $2; cpu[$1] = $3; rss[$1] = $4 }
+  { wall[$1] = $2; cpu[$1] = $3; rss[$1] = $4; faults[$1] = $5 }
   function row(figure, ours, peer, peer_value, ratio, target, verdict) {
     printf "| %-34s | %12s | %-16s | %12s | %7s | %-17s | %-20s |\n", figure, ours, peer, peer_value, ratio, target, verdict
   }
@@ -173,7 +184,11 @@ awk -v runs="$runs" -v repetitions="$repetitions" -v pin_cpu="$cpu" -v case_runs
     row(figure, ours, "C baseline", calls_baseline, ours == "" ? "-" : sprintf("%+d", ours - calls_baseline), limit == "" ? "(info)" : "ours <= " limit, verdict)
   }
   # One program against the peers, from one set of rounds.
-  function times(label, name, t, peer_limit, floor_limit) {
+  function times(label, name, t, peer_limit, floor_limit, replay_limit) {
+    if (replay_limit != "-") {
+      r = t[name] / t["replay"]
+      row("wall, " label " (us)", sprintf("%.0f", t[name]), "replay, its calls", sprintf("%.0f", t["replay"]), sprintf("%.2f", r), replay_limit == "" ? "(info)" : "ours/peer <= " replay_limit, replay_limit == "" ? "-" : at_most(r, replay_limit))
+    }
     r = t[name] / t["baseline"]
     row("wall, " label " (us)", sprintf("%.0f", t[name]), "C baseline", sprintf("%.0f", t["baseline"]), sprintf("%.2f", r), peer_limit == "" ? "(info)" : "ours/peer <= " peer_limit, peer_limit == "" ? "-" : at_most(r, peer_limit))
     r = t[name] / t["floor"]
@@ -182,10 +197,14 @@ awk -v runs="$runs" -v repetitions="$repetitions" -v pin_cpu="$cpu" -v case_runs
   END {
     printf "| %-34s | %12s | %-16s | %12s | %7s | %-17s | %-20s |\n", "figure", "ours", "peer", "peer", "ratio", "target", "result"
     printf "|%s|%s|%s|%s|%s|%s|%s|\n", "------------------------------------", "--------------", "------------------", "--------------", "---------", "-------------------", "----------------------"
-    times("musl, pinned", "countl", pinned, 0.4, 1.3)
-    times("glibc, pinned", "glibc", pinned, "", "")
-    times("musl, unpinned", "countl", wall, 0.4, 1.3)
-    times("glibc, unpinned", "glibc", wall, "", "")
+    times("musl, pinned", "countl", pinned, 0.4, 1.3, 1.05)
+    times("glibc, pinned", "glibc", pinned, "", "", "-")
+    r = pinned["replay"] / pinned["floor"]
+    row("wall, replay, pinned (us)", sprintf("%.0f", pinned["replay"]), "floor, no libc", sprintf("%.0f", pinned["floor"]), sprintf("%.2f", r), "(info)", "-")
+    times("musl, unpinned", "countl", wall, 0.4, 1.3, 1.05)
+    times("glibc, unpinned", "glibc", wall, "", "", "-")
+    r = wall["replay"] / wall["floor"]
+    row("wall, replay, unpinned (us)", sprintf("%.0f", wall["replay"]), "floor, no libc", sprintf("%.0f", wall["floor"]), sprintf("%.2f", r), "(info)", "-")
     r = wall["shell"] / wall["countl"]
     row("wall, musl, unpinned (us)", sprintf("%.0f", wall["countl"]), "shell script", sprintf("%.0f", wall["shell"]), sprintf("%.2f", r), "peer/ours >= 5", at_least(r, 5))
     r = cpu["countl"] / cpu["baseline"]
@@ -197,6 +216,10 @@ awk -v runs="$runs" -v repetitions="$repetitions" -v pin_cpu="$cpu" -v case_runs
     calls("system calls, musl", calls_countl, 27)
     calls("system calls, glibc", calls_glibc, "")
     calls("system calls, floor", calls_floor, "")
+    calls("system calls, replay", calls_replay, "")
+    row("page faults, musl, pinned", pinned_faults["countl"], "replay", pinned_faults["replay"], sprintf("%+d", pinned_faults["countl"] - pinned_faults["replay"]), "(info)", "-")
+    row("page faults, musl, unpinned", faults["countl"], "replay", faults["replay"], sprintf("%+d", faults["countl"] - faults["replay"]), "(info)", "-")
+    row("page faults, floor, unpinned", faults["floor"], "C baseline", faults["baseline"], "-", "(info)", "-")
     calls("calls on a terminal, musl", terminal_countl, 80)
     calls("calls on a terminal, glibc", terminal_glibc, "")
     row("peak memory, musl (KiB)", rss["countl"], "C baseline", rss["baseline"], sprintf("%.2f", rss["countl"] / rss["baseline"]), "ours <= 256 KiB", rss["countl"] <= 256 ? "met" : sprintf("missed by %.0f%%", (rss["countl"] / 256 - 1) * 100))

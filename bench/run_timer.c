@@ -11,8 +11,9 @@
  *   run-timer RUNS WARMUP LABEL DIR PROGRAM [ARG...] [-- LABEL DIR PROGRAM [ARG...]]...
  *
  * Prints for each program one line:
- *   LABEL wall_median_us cpu_median_us peak_rss_median_kb
- * CPU time is the child's user plus system time, from wait4. The peak
+ *   LABEL wall_median_us cpu_median_us peak_rss_median_kb page_faults_median
+ * CPU time is the child's user plus system time, from wait4, and the page
+ * faults its minor and major faults from the same rusage. The peak
  * resident set is taken apart, in RUNS / 10 further runs (at least 5): the
  * rusage maximum of a child starts at the size of the process that forked
  * it, which would hide a small program's own peak, so the program runs under
@@ -40,6 +41,7 @@ struct program {
     double* wall;
     double* cpu;
     double* rss;
+    double* faults;
 };
 
 static double now_us(void)
@@ -118,6 +120,7 @@ static void run_once(struct program* p, int index)
     if (index >= 0) {
         p->wall[index] = end - start;
         p->cpu[index] = timeval_us(usage.ru_utime) + timeval_us(usage.ru_stime);
+        p->faults[index] = (double)(usage.ru_minflt + usage.ru_majflt);
     }
 }
 
@@ -210,7 +213,8 @@ int main(int argc, char** argv)
         p->wall = calloc((size_t)runs, sizeof(double));
         p->cpu = calloc((size_t)runs, sizeof(double));
         p->rss = calloc((size_t)runs, sizeof(double));
-        if (!p->wall || !p->cpu || !p->rss) return 1;
+        p->faults = calloc((size_t)runs, sizeof(double));
+        if (!p->wall || !p->cpu || !p->rss || !p->faults) return 1;
         i = j + 1;
     }
 
@@ -229,8 +233,8 @@ int main(int argc, char** argv)
     }
     for (int k = 0; k < count; ++k) {
         struct program* p = &programs[k];
-        printf("%s %.1f %.1f %.0f\n", p->label, median(p->wall, runs), median(p->cpu, runs),
-               median(p->rss, memory_runs < runs ? memory_runs : runs));
+        printf("%s %.1f %.1f %.0f %.0f\n", p->label, median(p->wall, runs), median(p->cpu, runs),
+               median(p->rss, memory_runs < runs ? memory_runs : runs), median(p->faults, runs));
     }
     return 0;
 }
