@@ -202,3 +202,24 @@ SECTIONS
   }
 }
 INSERT BEFORE .text;
+
+/* The large zero-initialised buffers, smallest first, the largest last: what
+ * a run touches of each, near its start, lies in the 2 MiB region of the
+ * code and the small variables, which one page of page-table entries maps. */
+SECTIONS
+{
+  .lbss.run (NOLOAD) :
+  {
+    *libcountl_linux_os2_musl.a:bios_data_area.cpp.o(.lbss._ZN12_GLOBAL__N_19LowMemoryE)
+    *libcountl_linux_os2_musl.a:host_find_search.cpp.o(.lbss._ZZN12_GLOBAL__N_111DirectoryOfEPKcE9directory)
+    *libcountl_linux_os2_musl.a:host_missing_name.cpp.o(.lbss._ZN12_GLOBAL__N_19NotedPathE)
+    *libcountl_linux_os2_musl.a:host_case_fold.cpp.o(.lbss._ZN12_GLOBAL__N_19lastFoundE)
+    *libcountl_linux_os2_musl.a:host_call_names.cpp.o(.lbss._ZN12_GLOBAL__N_15NamesE)
+    *libcountl_linux_os2_musl.a:host_handle_record.cpp.o(.lbss._ZN12_GLOBAL__N_110FreshNamesE)
+    *libcountl_linux_os2_musl.a:host_case_fold.cpp.o(.lbss._ZN12_GLOBAL__N_17entriesE)
+    *libcountl_linux_os2_musl.a:screen_terminal.cpp.o(.lbss._ZN12_GLOBAL__N_13OutE)
+    *libcountl_linux_os2_musl.a:screen_device.cpp.o(.lbss.Screen)
+    *libcountl_linux_os2_musl.a:host_memory.cpp.o(.lbss._ZN12_GLOBAL__N_115DataAreaStorageE)
+  }
+}
+INSERT BEFORE .lbss;
