@@ -8,6 +8,10 @@
  *   trace-code PROGRAM                 prints each address of the program's
  *                                      file it executed, first run first, as
  *                                      an offset from its lowest mapping
+ *   trace-code --pages PROGRAM         prints each page of the program's
+ *                                      mappings present at the run's exit
+ *                                      (touched by the run), as an address
+ *                                      of the file as linked
  *   trace-code --check PROGRAM         checks the layout: every instruction
  *                                      the run executes and the whole of the
  *                                      read-only data lie in the one 64 KiB
@@ -156,9 +160,26 @@ static int note(struct seen* seen, uint64_t address)
     return 1;
 }
 
+// The pages of [base, base + limit) present in the process (pagemap's bit
+// 63: the run touched them), as offsets from base, into `pages`.
+static void present_pages(pid_t pid, uint64_t base, uint64_t limit, struct seen* pages)
+{
+    char path[64];
+    snprintf(path, sizeof path, "/proc/%d/pagemap", (int)pid);
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    for (uint64_t offset = 0; offset < limit; offset += 4096) {
+        uint64_t entry = 0;
+        if (pread(fd, &entry, sizeof entry, (off_t)((base + offset) / 4096 * sizeof entry)) != sizeof entry) break;
+        if (entry >> 63) note(pages, offset);
+    }
+    close(fd);
+}
+
 // Records only addresses below `limit` past the lowest mapping: the
-// program's own, not the kernel's vDSO.
-static int trace(const char* program, uint64_t limit, struct seen* seen)
+// program's own, not the kernel's vDSO. With `pages`, also the pages
+// present at the exit.
+static int trace(const char* program, uint64_t limit, struct seen* seen, struct seen* pages)
 {
     const pid_t child = fork();
     if (child < 0) return -1;
@@ -180,6 +201,7 @@ static int trace(const char* program, uint64_t limit, struct seen* seen)
     int status;
     if (waitpid(child, &status, 0) != child || !WIFSTOPPED(status)) return -1; // at the exec
     const uint64_t base = load_base(child, program);
+    ptrace(PTRACE_SETOPTIONS, child, NULL, (void*)(long)PTRACE_O_TRACEEXIT);
     for (;;) {
         struct user_regs_struct registers;
         if (ptrace(PTRACE_GETREGS, child, NULL, &registers) == 0 && registers.rip >= base &&
@@ -188,6 +210,11 @@ static int trace(const char* program, uint64_t limit, struct seen* seen)
         }
         if (ptrace(PTRACE_SINGLESTEP, child, NULL, NULL) != 0) return -1;
         if (waitpid(child, &status, 0) != child) return -1;
+        if (WIFSTOPPED(status) && status >> 8 == (SIGTRAP | (PTRACE_EVENT_EXIT << 8))) {
+            if (pages != NULL) present_pages(child, base, limit, pages);
+            if (ptrace(PTRACE_CONT, child, NULL, NULL) != 0) return -1;
+            if (waitpid(child, &status, 0) != child) return -1;
+        }
         if (WIFEXITED(status)) return WEXITSTATUS(status) == 0 ? 0 : -1;
         if (WIFSIGNALED(status)) return -1;
     }
@@ -208,8 +235,9 @@ static uint64_t first_segment_vaddr(const struct image* image)
 int main(int argc, char** argv)
 {
     const int check = argc == 3 && strcmp(argv[1], "--check") == 0;
-    if (argc != 2 && !check) {
-        fprintf(stderr, "usage: trace-code [--check] PROGRAM\n");
+    const int list_pages = argc == 3 && strcmp(argv[1], "--pages") == 0;
+    if (argc != 2 && !check && !list_pages) {
+        fprintf(stderr, "usage: trace-code [--check | --pages] PROGRAM\n");
         return 2;
     }
     const char* program = argv[argc - 1];
@@ -228,7 +256,9 @@ int main(int argc, char** argv)
         }
     }
     limit -= first_segment_vaddr(&image);
-    if (trace(program, limit, &seen) != 0) {
+    struct seen pages = {malloc(4096 * sizeof(uint64_t)), 0, 4096, calloc(1u << 16, sizeof(uint64_t)), 1u << 16};
+    if (pages.order == NULL || pages.table == NULL) return 2;
+    if (trace(program, limit, &seen, &pages) != 0) {
         fprintf(stderr, "trace-code: %s did not run to a clean end under the trace\n", program);
         return 2;
     }
@@ -236,6 +266,10 @@ int main(int argc, char** argv)
     // the first segment's. A program linked at 0 (position independent) has
     // both at 0.
     const uint64_t link_base = first_segment_vaddr(&image);
+    if (list_pages) {
+        for (size_t i = 0; i < pages.count; ++i) printf("0x%llx\n", (unsigned long long)(pages.order[i] + link_base));
+        return 0;
+    }
     if (!check) {
         for (size_t i = 0; i < seen.count; ++i) printf("0x%llx\n", (unsigned long long)(seen.order[i] + link_base));
         return 0;
