@@ -134,6 +134,11 @@ def main():
             if not untouched_buffer or k == len(large) - 1:
                 f.write("  }\n")
         f.write("}\nINSERT BEFORE .lbss;\n")
+        f.write("\n/* The writable data the file holds (the relocated pointers, the initialised\n"
+                " * variables) from the start of a page: on one page, which the kernel has\n"
+                " * written (it clears the page's end past the data) before the start\n"
+                " * relocates and writes on it. */\n")
+        f.write("SECTIONS\n{\n  . = ALIGN(4096);\n}\nINSERT BEFORE .tdata;\n")
 
 
 if __name__ == "__main__":

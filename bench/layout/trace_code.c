@@ -16,8 +16,10 @@
  *                                      the run executes and the whole of the
  *                                      read-only data lie in the one 64 KiB
  *                                      window of the file that the first
- *                                      executed instruction falls in; names
- *                                      each function outside and ends 1
+ *                                      executed instruction falls in, and
+ *                                      the writable data the file holds on
+ *                                      one page; names each function
+ *                                      outside and ends 1
  *
  * 64 KiB is the kernel's fault-around: a read fault on a file's mapping maps
  * the pages of the page cache in the aligned 64 KiB around it, so a run whose
@@ -299,8 +301,23 @@ int main(int argc, char** argv)
                (unsigned long long)start, (unsigned long long)end);
         ++failures;
     }
+    // The writable segment's bytes from the file: on one page, the one the
+    // kernel writes on at the start (it clears the page past them).
+    const Elf64_Phdr* segment = (const Elf64_Phdr*)(image.bytes + image.header->e_phoff);
+    for (int i = 0; i < image.header->e_phnum; ++i) {
+        if (segment[i].p_type != PT_LOAD || (segment[i].p_flags & PF_W) == 0 || segment[i].p_filesz == 0) continue;
+        const uint64_t first_page = segment[i].p_vaddr / 4096, last_page = (segment[i].p_vaddr + segment[i].p_filesz - 1) / 4096;
+        if (first_page != last_page) {
+            printf("the writable data the file holds, [0x%llx, 0x%llx), is on %llu pages, not one\n",
+                   (unsigned long long)segment[i].p_vaddr, (unsigned long long)(segment[i].p_vaddr + segment[i].p_filesz),
+                   (unsigned long long)(last_page - first_page + 1));
+            ++failures;
+        }
+        break;
+    }
     printf("%zu distinct instructions executed, from 0x%llx to 0x%llx; %s\n", seen.count,
            (unsigned long long)lowest, (unsigned long long)highest,
-           failures == 0 ? "all of them and the read-only data in one 64 KiB window" : "the layout does not hold");
+           failures == 0 ? "all of them and the read-only data in one 64 KiB window, the writable data on one page"
+                         : "the layout does not hold");
     return failures == 0 ? 0 : 1;
 }

@@ -74,7 +74,7 @@ struct HandleRecord {
 // A run has one or two files open at once: a first block of four stays
 // among the small variables, on the pages a run writes anyway, where one of
 // sixteen (4.5 KiB) took a page of its own, read and then written.
-constinit HostRecordPool<HandleRecord, 4> Records;
+constinit HostRecordPool<HandleRecord, 3> Records;
 
 // The one place that finds a handle's record: a handle without one is
 // treated as one the host knows nothing of.
