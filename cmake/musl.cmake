@@ -119,8 +119,10 @@ ${lib}/libc.a
   #
   # The rest of the link, each option for what it does on this program:
   #   -static-pie            position independent: the kernel puts code and
-  #                          data at a random address each run (measured: no
-  #                          slower than a fixed address here, bench/README.md)
+  #                          data at a random address each run; it costs the
+  #                          start's relocation of the program, measured at
+  #                          1.2-2.8% of the floor's time against a
+  #                          fixed-address link (README.md), and is kept
   #   --sort-section=alignment  the variables, each in its own section, by
   #                          alignment: fewer holes, fewer pages
   #   -z noseparate-code     the headers, the code and the read-only data in
