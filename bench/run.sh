@@ -109,7 +109,13 @@ printf '41\r\n' >"$scratch/variant/COUNTL.CFG"
 printf '41\r\n' >"$scratch/mixed/Countl.Cfg"
 "$build/countl-run-timer" "$case_runs" 2 plain "$scratch/plain" "$countl" -- \
   variant "$scratch/variant" "$countl" -- mixed "$scratch/mixed" "$countl" >"$results/case-variant.txt"
-rm -rf "$scratch/variant" "$scratch/mixed"
+# The file missing among the same entries: every run looks for it, reads the
+# directory once and creates it; it is removed again before the next run.
+cp -a "$scratch/mixed" "$scratch/absent"
+rm -f "$scratch/absent/Countl.Cfg"
+"$build/countl-run-timer" --remove countl.cfg "$case_runs" 2 plain "$scratch/plain" "$countl" -- \
+  absent "$scratch/absent" "$countl" >"$results/absent.txt"
+rm -rf "$scratch/variant" "$scratch/mixed" "$scratch/absent"
 
 echo "== system calls of one run" >&2
 # One traced run each, in a new session without a terminal, like the timed runs.
@@ -170,6 +176,7 @@ awk -v runs="$runs" -v repetitions="$repetitions" -v pin_cpu="$cpu" -v case_runs
   -v screen="$(median_of WriteLongLineToScreen 6)" '
   FILENAME ~ /runs-pinned/ { pinned[$1] = $2; pinned_faults[$1] = $5; next }
   FILENAME ~ /case-variant/ { variant[$1] = $2; next }
+  FILENAME ~ /absent/ { absent[$1] = $2; next }
   { wall[$1] = $2; cpu[$1] = $3; rss[$1] = $4; faults[$1] = $5 }
   function row(figure, ours, peer, peer_value, ratio, target, verdict) {
     printf "| %-34s | %12s | %-16s | %12s | %7s | %-17s | %-20s |\n", figure, ours, peer, peer_value, ratio, target, verdict
@@ -230,6 +237,8 @@ awk -v runs="$runs" -v repetitions="$repetitions" -v pin_cpu="$cpu" -v case_runs
     extra = variant["mixed"] - variant["plain"]
     r = extra / case_before
     row("Countl.Cfg among 100,000 (us)", sprintf("%.0f", extra), "before", sprintf("%.0f", case_before), sprintf("%.2f", r), "(info)", "-")
+    extra = absent["absent"] - absent["plain"]
+    row("countl.cfg missing among 100,000", sprintf("%.0f", extra), "-", "-", "-", "(info, us)", "-")
     r = w_printf / w_ours
     row("write 10^6 integers (ms, median)", sprintf("%.1f", w_ours), "fprintf, 256 B", sprintf("%.1f", w_printf), sprintf("%.2f", r), "speed-up >= 1.5", at_least(r, 1.5))
     r = w_tochars / w_ours
@@ -244,5 +253,5 @@ awk -v runs="$runs" -v repetitions="$repetitions" -v pin_cpu="$cpu" -v case_runs
     row("WriteToScreen, memory (MB/s)", sprintf("%.1f", screen / 1e6), "-", "-", "-", "(info)", "-")
     printf "\n%d whole runs of each program in turn, unpinned and pinned to core %d (peak memory from a tenth of them);\n", runs, pin_cpu
     printf "Times are medians. A case-variant figure is the extra cost of a run (median of %d runs); %d repetitions of each text I/O case.\n", case_runs, repetitions
-  }' "$results/runs-pinned.txt" "$results/case-variant.txt" "$results/runs.txt"
+  }' "$results/runs-pinned.txt" "$results/case-variant.txt" "$results/absent.txt" "$results/runs.txt"
 echo "Raw results: $results" >&2

@@ -8,7 +8,10 @@
  * would always follow the same one (the shell script, say, whose runs touch
  * the most memory and so cost the next run most).
  *
- *   run-timer RUNS WARMUP LABEL DIR PROGRAM [ARG...] [-- LABEL DIR PROGRAM [ARG...]]...
+ *   run-timer [--remove NAME] RUNS WARMUP LABEL DIR PROGRAM [ARG...] [-- LABEL DIR PROGRAM [ARG...]]...
+ *
+ * --remove NAME: before each run (outside the time), NAME is removed from
+ * the run's directory, so that every run finds it missing.
  *
  * Prints for each program one line:
  *   LABEL wall_median_us cpu_median_us peak_rss_median_kb page_faults_median
@@ -83,8 +86,18 @@ static double median(double* values, int count)
     return count % 2 ? values[count / 2] : (values[count / 2 - 1] + values[count / 2]) / 2;
 }
 
+static const char* removed_name = NULL;
+
 static void run_once(struct program* p, int index)
 {
+    if (removed_name != NULL) {
+        char path[4096];
+        snprintf(path, sizeof path, "%s/%s", p->dir, removed_name);
+        if (unlink(path) != 0 && errno != ENOENT) {
+            perror("run-timer: unlink");
+            exit(1);
+        }
+    }
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attributes;
     posix_spawn_file_actions_init(&actions);
@@ -191,6 +204,11 @@ static void measure_memory(struct program* p, int index)
 
 int main(int argc, char** argv)
 {
+    if (argc > 2 && strcmp(argv[1], "--remove") == 0) {
+        removed_name = argv[2];
+        argv += 2;
+        argc -= 2;
+    }
     if (argc < 6) {
         fprintf(stderr, "usage: run-timer RUNS WARMUP LABEL DIR PROGRAM [ARG...] [-- LABEL DIR PROGRAM...]...\n");
         return 2;
