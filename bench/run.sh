@@ -23,8 +23,10 @@ cpu=${BENCH_CPU:-$(($(nproc) - 1))}
 case_runs=${BENCH_CASE_RUNS:-60}
 case_before_us=${BENCH_CASE_BEFORE_US:-91500}
 
-# What the benchmarks need: the compiler, CMake, Google Benchmark, strace.
+# What the benchmarks need: the compiler, CMake, Google Benchmark, strace,
+# Python (the replay's generator).
 declare -A wanted=(
+  [python3]=/usr/bin/python3
   [cmake]=/usr/bin/cmake
   [g++]=/usr/bin/g++
   [make]=/usr/bin/make
