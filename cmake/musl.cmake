@@ -129,7 +129,8 @@ ${lib}/libc.a
   #                          one mapping, so that the one 64 KiB window the
   #                          run's first instruction faults in maps all a run
   #                          reads of them (with separate code they are three
-  #                          mappings, and a fault each)
+  #                          mappings, and a fault each); the price: the
+  #                          headers and constants are executable too
   #   -z norelro             no read-only-after-relocation segment: musl's
   #                          start of a static PIE relocates and never calls
   #                          mprotect, so such a segment would stay writable,
