@@ -23,8 +23,10 @@ cpu=${BENCH_CPU:-$(($(nproc) - 1))}
 case_runs=${BENCH_CASE_RUNS:-60}
 case_before_us=${BENCH_CASE_BEFORE_US:-91500}
 
-# What the benchmarks need: the compiler, CMake, Google Benchmark, strace.
+# What the benchmarks need: the compiler, CMake, Google Benchmark, strace,
+# Python (the replay's generator).
 declare -A wanted=(
+  [python3]=/usr/bin/python3
   [cmake]=/usr/bin/cmake
   [g++]=/usr/bin/g++
   [make]=/usr/bin/make
@@ -51,7 +53,7 @@ fi
 
 echo "== building in $build" >&2
 cmake -S "$root" -B "$build" -DCOUNTL_BENCHMARKS=ON -DCOUNTL_TESTS=OFF -DCOUNTL_WERROR=ON >/dev/null
-cmake --build "$build" -j "$(nproc)" --target countl countl-baseline countl-floor countl-run-timer countl-text-io-bench >/dev/null
+cmake --build "$build" -j "$(nproc)" --target countl countl-baseline countl-floor countl-replay countl-run-timer countl-text-io-bench >/dev/null
 # The same program on glibc, so that the gain of the C library stays visible.
 glibc_build=$build-glibc
 cmake -S "$root" -B "$glibc_build" -DCOUNTL_MUSL=OFF -DCOUNTL_TESTS=OFF -DCOUNTL_WERROR=ON >/dev/null
@@ -61,7 +63,7 @@ results=$build/bench-results
 scratch=$build/bench-scratch
 rm -rf "$scratch" "$results"
 mkdir -p "$results"
-for dir in countl glibc baseline floor shell textio plain variant; do
+for dir in countl glibc baseline floor replay shell textio plain variant; do
   mkdir -p "$scratch/$dir"
   printf '41\r\n' >"$scratch/$dir/countl.cfg"
 done
@@ -73,11 +75,12 @@ programs=$scratch/bin
 mkdir -p "$programs"
 install -m 755 "$build/countl" "$programs/countl"
 install -m 755 "$glibc_build/countl" "$programs/countl-glibc"
-install -m 755 "$build/countl-baseline" "$build/countl-floor" "$programs/"
+install -m 755 "$build/countl-baseline" "$build/countl-floor" "$build/countl-replay" "$programs/"
 countl=$programs/countl
 countl_glibc=$programs/countl-glibc
 baseline=$programs/countl-baseline
 floor=$programs/countl-floor
+replay=$programs/countl-replay
 shell_peer=$root/bench/countl.sh
 
 # Each round starts every program once, in an order of its own; the same rounds again with
@@ -90,6 +93,7 @@ whole_runs() { # output prefix...
     glibc "$scratch/glibc" "$countl_glibc" -- \
     baseline "$scratch/baseline" "$baseline" -- \
     floor "$scratch/floor" "$floor" -- \
+    replay "$scratch/replay" "$replay" -- \
     shell "$scratch/shell" /bin/sh "$shell_peer" >"$output"
 }
 echo "== whole runs: $runs of each, taking turns, unpinned" >&2
@@ -107,7 +111,13 @@ printf '41\r\n' >"$scratch/variant/COUNTL.CFG"
 printf '41\r\n' >"$scratch/mixed/Countl.Cfg"
 "$build/countl-run-timer" "$case_runs" 2 plain "$scratch/plain" "$countl" -- \
   variant "$scratch/variant" "$countl" -- mixed "$scratch/mixed" "$countl" >"$results/case-variant.txt"
-rm -rf "$scratch/variant" "$scratch/mixed"
+# The file missing among the same entries: every run looks for it, reads the
+# directory once and creates it; it is removed again before the next run.
+cp -a "$scratch/mixed" "$scratch/absent"
+rm -f "$scratch/absent/Countl.Cfg"
+"$build/countl-run-timer" --remove countl.cfg "$case_runs" 2 plain "$scratch/plain" "$countl" -- \
+  absent "$scratch/absent" "$countl" >"$results/absent.txt"
+rm -rf "$scratch/variant" "$scratch/mixed" "$scratch/absent"
 
 echo "== system calls of one run" >&2
 # One traced run each, in a new session without a terminal, like the timed runs.
@@ -122,6 +132,15 @@ calls_countl=$(syscalls countl "$countl")
 calls_glibc=$(syscalls glibc "$countl_glibc")
 calls_baseline=$(syscalls baseline "$baseline")
 calls_floor=$(syscalls floor "$floor")
+calls_replay=$(syscalls replay "$replay")
+# The replay makes the run's calls and no others: its trace is countl's in
+# the calls, their order, names, paths and flags (the numbers, which follow
+# the count's length, and the addresses aside).
+normalized() { sed -E -e '1d' -e 's/^[0-9]+ +//' -e 's/0x[0-9a-f]+/ADDRESS/g' -e 's/"[0-9]+\\r\\n"/"COUNT"/g' -e 's/[0-9]+/N/g' -e 's/ +/ /g' "$1"; }
+if ! diff <(normalized "$results/strace-countl.txt") <(normalized "$results/strace-replay.txt") >"$results/replay-differs.txt"; then
+  echo "the replay's calls are not the run's (bench/make_replay.py): $results/replay-differs.txt" >&2
+  exit 1
+fi
 # And on a terminal that answers (tmux's), as a user starts it.
 terminal_calls() { # label program
   local socket="countl-bench-$$" trace="$results/strace-c-terminal-$1.txt"
@@ -151,15 +170,16 @@ median_of() { # case column
 awk -v runs="$runs" -v repetitions="$repetitions" -v pin_cpu="$cpu" -v case_runs="$case_runs" \
   -v case_before="$case_before_us" -v terminal_countl="$terminal_countl" -v terminal_glibc="$terminal_glibc" \
   -v calls_countl="$calls_countl" -v calls_glibc="$calls_glibc" -v calls_baseline="$calls_baseline" \
-  -v calls_floor="$calls_floor" \
+  -v calls_floor="$calls_floor" -v calls_replay="$calls_replay" \
   -v w_ours="$(median_of ChannelWriteIntegers 3)" -v w_printf="$(median_of FprintfWriteIntegers 3)" \
   -v w_tochars="$(median_of ToCharsWriteIntegers 3)" -v w_floor="$(median_of SystemWriteFloor 3)" \
   -v r_ours="$(median_of ChannelReadIntegers 3)" -v r_scanf="$(median_of FscanfReadIntegers 3)" \
   -v r_fgets="$(median_of FgetsStrtolReadIntegers 3)" \
   -v screen="$(median_of WriteLongLineToScreen 6)" '
-  FILENAME ~ /runs-pinned/ { pinned[$1] = $2; next }
+  FILENAME ~ /runs-pinned/ { pinned[$1] = $2; pinned_faults[$1] = $5; next }
   FILENAME ~ /case-variant/ { variant[$1] = $2; next }
-  { wall[$1] = $2; cpu[$1] = $3; rss[$1] = $4 }
+  FILENAME ~ /absent/ { absent[$1] = $2; next }
+  { wall[$1] = $2; cpu[$1] = $3; rss[$1] = $4; faults[$1] = $5 }
   function row(figure, ours, peer, peer_value, ratio, target, verdict) {
     printf "| %-34s | %12s | %-16s | %12s | %7s | %-17s | %-20s |\n", figure, ours, peer, peer_value, ratio, target, verdict
   }
@@ -173,7 +193,11 @@ awk -v runs="$runs" -v repetitions="$repetitions" -v pin_cpu="$cpu" -v case_runs
     row(figure, ours, "C baseline", calls_baseline, ours == "" ? "-" : sprintf("%+d", ours - calls_baseline), limit == "" ? "(info)" : "ours <= " limit, verdict)
   }
   # One program against the peers, from one set of rounds.
-  function times(label, name, t, peer_limit, floor_limit) {
+  function times(label, name, t, peer_limit, floor_limit, replay_limit) {
+    if (replay_limit != "-") {
+      r = t[name] / t["replay"]
+      row("wall, " label " (us)", sprintf("%.0f", t[name]), "replay, its calls", sprintf("%.0f", t["replay"]), sprintf("%.2f", r), replay_limit == "" ? "(info)" : "ours/peer <= " replay_limit, replay_limit == "" ? "-" : at_most(r, replay_limit))
+    }
     r = t[name] / t["baseline"]
     row("wall, " label " (us)", sprintf("%.0f", t[name]), "C baseline", sprintf("%.0f", t["baseline"]), sprintf("%.2f", r), peer_limit == "" ? "(info)" : "ours/peer <= " peer_limit, peer_limit == "" ? "-" : at_most(r, peer_limit))
     r = t[name] / t["floor"]
@@ -182,10 +206,14 @@ awk -v runs="$runs" -v repetitions="$repetitions" -v pin_cpu="$cpu" -v case_runs
   END {
     printf "| %-34s | %12s | %-16s | %12s | %7s | %-17s | %-20s |\n", "figure", "ours", "peer", "peer", "ratio", "target", "result"
     printf "|%s|%s|%s|%s|%s|%s|%s|\n", "------------------------------------", "--------------", "------------------", "--------------", "---------", "-------------------", "----------------------"
-    times("musl, pinned", "countl", pinned, 0.4, 1.3)
-    times("glibc, pinned", "glibc", pinned, "", "")
-    times("musl, unpinned", "countl", wall, 0.4, 1.3)
-    times("glibc, unpinned", "glibc", wall, "", "")
+    times("musl, pinned", "countl", pinned, 0.4, 1.3, 1.05)
+    times("glibc, pinned", "glibc", pinned, "", "", "-")
+    r = pinned["replay"] / pinned["floor"]
+    row("wall, replay, pinned (us)", sprintf("%.0f", pinned["replay"]), "floor, no libc", sprintf("%.0f", pinned["floor"]), sprintf("%.2f", r), "(info)", "-")
+    times("musl, unpinned", "countl", wall, 0.4, 1.3, 1.05)
+    times("glibc, unpinned", "glibc", wall, "", "", "-")
+    r = wall["replay"] / wall["floor"]
+    row("wall, replay, unpinned (us)", sprintf("%.0f", wall["replay"]), "floor, no libc", sprintf("%.0f", wall["floor"]), sprintf("%.2f", r), "(info)", "-")
     r = wall["shell"] / wall["countl"]
     row("wall, musl, unpinned (us)", sprintf("%.0f", wall["countl"]), "shell script", sprintf("%.0f", wall["shell"]), sprintf("%.2f", r), "peer/ours >= 5", at_least(r, 5))
     r = cpu["countl"] / cpu["baseline"]
@@ -197,6 +225,10 @@ awk -v runs="$runs" -v repetitions="$repetitions" -v pin_cpu="$cpu" -v case_runs
     calls("system calls, musl", calls_countl, 27)
     calls("system calls, glibc", calls_glibc, "")
     calls("system calls, floor", calls_floor, "")
+    calls("system calls, replay", calls_replay, "")
+    row("page faults, musl, pinned", pinned_faults["countl"], "replay", pinned_faults["replay"], sprintf("%+d", pinned_faults["countl"] - pinned_faults["replay"]), "(info)", "-")
+    row("page faults, musl, unpinned", faults["countl"], "replay", faults["replay"], sprintf("%+d", faults["countl"] - faults["replay"]), "(info)", "-")
+    row("page faults, floor, unpinned", faults["floor"], "C baseline", faults["baseline"], "-", "(info)", "-")
     calls("calls on a terminal, musl", terminal_countl, 80)
     calls("calls on a terminal, glibc", terminal_glibc, "")
     row("peak memory, musl (KiB)", rss["countl"], "C baseline", rss["baseline"], sprintf("%.2f", rss["countl"] / rss["baseline"]), "ours <= 256 KiB", rss["countl"] <= 256 ? "met" : sprintf("missed by %.0f%%", (rss["countl"] / 256 - 1) * 100))
@@ -207,6 +239,8 @@ awk -v runs="$runs" -v repetitions="$repetitions" -v pin_cpu="$cpu" -v case_runs
     extra = variant["mixed"] - variant["plain"]
     r = extra / case_before
     row("Countl.Cfg among 100,000 (us)", sprintf("%.0f", extra), "before", sprintf("%.0f", case_before), sprintf("%.2f", r), "(info)", "-")
+    extra = absent["absent"] - absent["plain"]
+    row("countl.cfg missing among 100,000", sprintf("%.0f", extra), "-", "-", "-", "(info, us)", "-")
     r = w_printf / w_ours
     row("write 10^6 integers (ms, median)", sprintf("%.1f", w_ours), "fprintf, 256 B", sprintf("%.1f", w_printf), sprintf("%.2f", r), "speed-up >= 1.5", at_least(r, 1.5))
     r = w_tochars / w_ours
@@ -221,5 +255,5 @@ awk -v runs="$runs" -v repetitions="$repetitions" -v pin_cpu="$cpu" -v case_runs
     row("WriteToScreen, memory (MB/s)", sprintf("%.1f", screen / 1e6), "-", "-", "-", "(info)", "-")
     printf "\n%d whole runs of each program in turn, unpinned and pinned to core %d (peak memory from a tenth of them);\n", runs, pin_cpu
     printf "Times are medians. A case-variant figure is the extra cost of a run (median of %d runs); %d repetitions of each text I/O case.\n", case_runs, repetitions
-  }' "$results/runs-pinned.txt" "$results/case-variant.txt" "$results/runs.txt"
+  }' "$results/runs-pinned.txt" "$results/case-variant.txt" "$results/absent.txt" "$results/runs.txt"
 echo "Raw results: $results" >&2

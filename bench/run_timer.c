@@ -8,11 +8,15 @@
  * would always follow the same one (the shell script, say, whose runs touch
  * the most memory and so cost the next run most).
  *
- *   run-timer RUNS WARMUP LABEL DIR PROGRAM [ARG...] [-- LABEL DIR PROGRAM [ARG...]]...
+ *   run-timer [--remove NAME] RUNS WARMUP LABEL DIR PROGRAM [ARG...] [-- LABEL DIR PROGRAM [ARG...]]...
+ *
+ * --remove NAME: before each run (outside the time), NAME is removed from
+ * the run's directory, so that every run finds it missing.
  *
  * Prints for each program one line:
- *   LABEL wall_median_us cpu_median_us peak_rss_median_kb
- * CPU time is the child's user plus system time, from wait4. The peak
+ *   LABEL wall_median_us cpu_median_us peak_rss_median_kb page_faults_median
+ * CPU time is the child's user plus system time, from wait4, and the page
+ * faults its minor and major faults from the same rusage. The peak
  * resident set is taken apart, in RUNS / 10 further runs (at least 5): the
  * rusage maximum of a child starts at the size of the process that forked
  * it, which would hide a small program's own peak, so the program runs under
@@ -40,6 +44,7 @@ struct program {
     double* wall;
     double* cpu;
     double* rss;
+    double* faults;
 };
 
 static double now_us(void)
@@ -81,8 +86,18 @@ static double median(double* values, int count)
     return count % 2 ? values[count / 2] : (values[count / 2 - 1] + values[count / 2]) / 2;
 }
 
+static const char* removed_name = NULL;
+
 static void run_once(struct program* p, int index)
 {
+    if (removed_name != NULL) {
+        char path[4096];
+        snprintf(path, sizeof path, "%s/%s", p->dir, removed_name);
+        if (unlink(path) != 0 && errno != ENOENT) {
+            perror("run-timer: unlink");
+            exit(1);
+        }
+    }
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attributes;
     posix_spawn_file_actions_init(&actions);
@@ -118,6 +133,7 @@ static void run_once(struct program* p, int index)
     if (index >= 0) {
         p->wall[index] = end - start;
         p->cpu[index] = timeval_us(usage.ru_utime) + timeval_us(usage.ru_stime);
+        p->faults[index] = (double)(usage.ru_minflt + usage.ru_majflt);
     }
 }
 
@@ -188,6 +204,11 @@ static void measure_memory(struct program* p, int index)
 
 int main(int argc, char** argv)
 {
+    if (argc > 2 && strcmp(argv[1], "--remove") == 0) {
+        removed_name = argv[2];
+        argv += 2;
+        argc -= 2;
+    }
     if (argc < 6) {
         fprintf(stderr, "usage: run-timer RUNS WARMUP LABEL DIR PROGRAM [ARG...] [-- LABEL DIR PROGRAM...]...\n");
         return 2;
@@ -210,7 +231,8 @@ int main(int argc, char** argv)
         p->wall = calloc((size_t)runs, sizeof(double));
         p->cpu = calloc((size_t)runs, sizeof(double));
         p->rss = calloc((size_t)runs, sizeof(double));
-        if (!p->wall || !p->cpu || !p->rss) return 1;
+        p->faults = calloc((size_t)runs, sizeof(double));
+        if (!p->wall || !p->cpu || !p->rss || !p->faults) return 1;
         i = j + 1;
     }
 
@@ -229,8 +251,8 @@ int main(int argc, char** argv)
     }
     for (int k = 0; k < count; ++k) {
         struct program* p = &programs[k];
-        printf("%s %.1f %.1f %.0f\n", p->label, median(p->wall, runs), median(p->cpu, runs),
-               median(p->rss, memory_runs < runs ? memory_runs : runs));
+        printf("%s %.1f %.1f %.0f %.0f\n", p->label, median(p->wall, runs), median(p->cpu, runs),
+               median(p->rss, memory_runs < runs ? memory_runs : runs), median(p->faults, runs));
     }
     return 0;
 }

@@ -340,6 +340,25 @@ TEST_P(CounterFileSafety, TheExactNameCostsNoLookInTheDirectory)
     EXPECT_EQ(ReadFile(Dir / "trace.log").find("ftruncate"), std::string::npos) << ReadFile(Dir / "trace.log");
 }
 
+TEST_P(CounterFileSafety, AMissingFileCostsOneReadOfTheDirectory)
+{
+    // More entries than one block of the directory read holds.
+    for (int i = 0; i < 3000; ++i) WriteFile(Work + "/entry-" + std::to_string(i), "");
+    const RunResult r = RunProgram({"/usr/bin/strace", "-f", "-qq", "-e", "trace=getdents64,getdents",
+                                    "-o", Dir / "trace.log", Program},
+                                   Work);
+    ASSERT_EQ(r.ExitStatus, 0) << r.Stderr;
+    EXPECT_EQ(Counter(), "1\r\n");
+    // Each read of the directory ends with the call that finds no more entries.
+    const std::string trace = ReadFile(Dir / "trace.log");
+    std::size_t reads = 0;
+    for (auto at = trace.find("getdents"); at != std::string::npos; at = trace.find("getdents", at + 1)) {
+        const std::string line = trace.substr(at, trace.find('\n', at) - at);
+        if (line.size() >= 4 && line.compare(line.size() - 4, 4, " = 0") == 0) ++reads;
+    }
+    EXPECT_EQ(reads, 1u) << trace;
+}
+
 TEST_P(CounterFileSafety, AnotherSpellingIsLookedForAndItsAttributesReadOnceARun)
 {
     // More entries than one block of the directory read holds.

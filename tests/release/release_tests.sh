@@ -820,6 +820,11 @@ test_hardening() {
       $(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CPPFLAGS) \
       $(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get LDFLAGS); do
     case $flag in
+      # On musl the start of a static PIE never makes a segment read-only
+      # after relocating, and a static program binds nothing late: the link
+      # leaves both out (cmake/musl.cmake), and the program's checks below
+      # say what it has instead.
+      -Wl,-z,relro | -Wl,-z,now) [ "$COUNTL_C_LIBRARY" = glibc ] || continue ;;
       -fstack-protector* | -fstack-clash-protection | -fcf-protection* | -Wformat* | -Werror=format-security | -Wl,-z,*) ;;
       -D_FORTIFY_SOURCE=*) [ "$fortify" = 1 ] || continue ;;
       *) continue ;;
@@ -827,12 +832,25 @@ test_hardening() {
     grep -qxF -- "$flag" <<<"$words" || fail "the build does not use '$flag', which dpkg-buildflags gives"
     checked=$((checked + 1))
   done
-  [ "$checked" -ge 4 ] || fail "dpkg-buildflags gave only $checked hardening flags"
+  [ "$checked" -ge 3 ] || fail "dpkg-buildflags gave only $checked hardening flags"
 
-  # The program: a read-only relocation table, bound at start.
   local program="$COUNTL_BUILD_DIR/countl"
-  LC_ALL=C readelf -l -W "$program" | grep -q GNU_RELRO || fail "the program has no read-only relocation segment"
-  LC_ALL=C readelf -d -W "$program" | grep -Eq 'BIND_NOW|Flags:.* NOW' || fail "the program is not bound at start"
+  if [ "$COUNTL_C_LIBRARY" = glibc ]; then
+    # The program: a read-only relocation table, bound at start.
+    LC_ALL=C readelf -l -W "$program" | grep -q GNU_RELRO || fail "the program has no read-only relocation segment"
+    LC_ALL=C readelf -d -W "$program" | grep -Eq 'BIND_NOW|Flags:.* NOW' || fail "the program is not bound at start"
+  else
+    # On musl: no segment that claims a protection the start never gives.
+    ! LC_ALL=C readelf -l -W "$program" | grep -q GNU_RELRO || fail "the program claims a read-only relocation segment musl never protects"
+  fi
+  # Every program: position independent (its addresses random at each run),
+  # a stack that is not executable, and no segment both writable and
+  # executable.
+  if [ "$COUNTL_STATIC_PIE" = 1 ]; then
+    LC_ALL=C readelf -h -W "$program" | grep -q 'Type: *DYN' || fail "the program is not position independent"
+  fi
+  LC_ALL=C readelf -l -W "$program" | grep GNU_STACK | grep -q ' RW  ' || fail "the program's stack is executable"
+  ! LC_ALL=C readelf -l -W "$program" | grep LOAD | grep -q 'RWE' || fail "a segment of the program is writable and executable"
   # The system's own objects call the stack protector's check and, with the
   # GNU C Library, its checked functions.
   local objects

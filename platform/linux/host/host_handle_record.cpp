@@ -71,7 +71,10 @@ struct HandleRecord {
 };
 
 // One record for each open handle the host opened, however high its number.
-constinit HostRecordPool<HandleRecord, 16> Records;
+// A run has one or two files open at once: a first block of four stays
+// among the small variables, on the pages a run writes anyway, where one of
+// sixteen (4.5 KiB) took a page of its own, read and then written.
+constinit HostRecordPool<HandleRecord, 3> Records;
 
 // The one place that finds a handle's record: a handle without one is
 // treated as one the host knows nothing of.

@@ -94,7 +94,9 @@ struct HostOpenedName {
     // none. Set only when Created.
     char Staging[4096];
 };
-HostOr<> HostOpenName(int flags, bool create, int lock, HostOpenedName& opened);
+// spellingsMissing: the search just before found the name in no spelling
+// at all (its directory read): the open reads the directory no second time.
+HostOr<> HostOpenName(int flags, bool create, int lock, HostOpenedName& opened, bool spellingsMissing = false);
 
 // The names of the call being served, outside every frame: in a frame they
 // would push every call below it pages further down the stack. A search
@@ -245,8 +247,9 @@ bool HostUnchangedSinceSeen(int fd, const struct stat& status, const HostSeenFil
 struct HostLookupNote {
     bool FoundMissing = false;
     std::uint16_t Failure = 0; // the look-up's own failure; 0: none
+    bool SpellingsMissing = false; // missing in every spelling: the directory was read for it
 };
-void HostNoteNameMissing(const char* path);
+void HostNoteNameMissing(const char* path, bool spellingsMissing);
 void HostNoteLookupFailed(const char* path, std::uint16_t number);
 HostLookupNote HostTakeLookupNote(const char* path);
 

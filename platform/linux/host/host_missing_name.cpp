@@ -35,7 +35,10 @@ void NoteName(const char* path, HostLookupNote note)
 
 } // namespace
 
-void HostNoteNameMissing(const char* path) { NoteName(path, HostLookupNote{.FoundMissing = true}); }
+void HostNoteNameMissing(const char* path, bool spellingsMissing)
+{
+    NoteName(path, HostLookupNote{.FoundMissing = true, .SpellingsMissing = spellingsMissing});
+}
 
 void HostNoteLookupFailed(const char* path, std::uint16_t number)
 {

@@ -220,11 +220,17 @@ HostOr<int> OpenHandle(const char* name, std::uint32_t flags)
     // refuses the caller's reads.
     const bool readBack =
         request.Access == O_WRONLY && request.Lock != 0 && earlier.AnySeen && earlier.Seen.ByteCount != 0;
-    HostOr<> found = HostOpenName(OpenFlags(readBack ? O_RDWR : request.Access), request.Create, request.Lock, opened);
+    // A search that found the name missing read the directory for every
+    // other spelling of it just before: the open does not read it again. A
+    // spelling made since is missed as one made after the open's own read
+    // would be; another run makes the file in the spelling asked, which the
+    // open's first look sees.
+    HostOr<> found = HostOpenName(OpenFlags(readBack ? O_RDWR : request.Access), request.Create, request.Lock, opened,
+                                  note.SpellingsMissing);
     if (found.Failed() && readBack && found.Error == PlatformError::AccessDenied) {
         // A file this user may only write: opened as asked, by the name as given.
         static_cast<void>(HostPathFromName(name, opened.Path, sizeof opened.Path)); // it fitted above
-        found = HostOpenName(OpenFlags(request.Access), request.Create, request.Lock, opened);
+        found = HostOpenName(OpenFlags(request.Access), request.Create, request.Lock, opened, note.SpellingsMissing);
     }
     if (found.Failed()) return found.Failure();
     if (const HostOr<> settled = SettleOpened(request, opened, earlier); settled.Failed()) {

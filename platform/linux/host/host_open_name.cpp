@@ -200,7 +200,7 @@ bool UseStoredSpelling(char* path, std::size_t size)
 }
 
 // The whole search; false with errno set when it fails.
-bool OpenName(int flags, bool create, int lock, HostOpenedName& opened)
+bool OpenName(int flags, bool create, int lock, HostOpenedName& opened, bool spellingsMissing)
 {
     opened.Fd = -1;
     opened.Created = false;
@@ -208,7 +208,7 @@ bool OpenName(int flags, bool create, int lock, HostOpenedName& opened)
     opened.Reservation = -1;
     bool reservationTried = false;
     bool unnamedFiles = true;
-    bool spellingLookedFor = false;
+    bool spellingLookedFor = spellingsMissing; // the search looked in the directory already
     int links = 0;
     char asked[256] = {}; // the last part of the name as given, while another spelling is tried
     for (int attempt = 0; attempt < MostAttempts; ++attempt) {
@@ -276,9 +276,9 @@ uid_t HostEffectiveUser()
 
 bool HostMayFollowLink(const struct stat& link) { return link.st_uid == 0 || link.st_uid == HostEffectiveUser(); }
 
-HostOr<> HostOpenName(int flags, bool create, int lock, HostOpenedName& opened)
+HostOr<> HostOpenName(int flags, bool create, int lock, HostOpenedName& opened, bool spellingsMissing)
 {
-    const bool found = OpenName(flags, create, lock, opened);
+    const bool found = OpenName(flags, create, lock, opened, spellingsMissing);
     const int error = errno;
     // The directory stays reserved only for a file created, until it has its name.
     if ((!found || !opened.Created) && opened.Reservation >= 0) {

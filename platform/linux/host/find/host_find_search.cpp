@@ -94,8 +94,9 @@ const char* DirectoryOf(const char* path)
 // even when every handle is taken. A name missing in its exact spelling is
 // found in any case (the lowest spelling of several), as DOS finds it.
 HostOr<> LookUp(char* path, char* name, std::size_t nameLength, std::uint8_t mayHave, std::uint8_t mustHave,
-                HostFindMatch& match)
+                HostFindMatch& match, bool& spellingsMissing)
 {
+    spellingsMissing = false;
     struct stat status;
     int shown = Examine(AT_FDCWD, path, status);
     if (shown < 0 && errno == ENOENT) {
@@ -104,6 +105,7 @@ HostOr<> LookUp(char* path, char* name, std::size_t nameLength, std::uint8_t may
             std::memcpy(name, found, nameLength + 1); // the same length in any case
             shown = Examine(AT_FDCWD, path, status);
         } else {
+            spellingsMissing = true;
             errno = ENOENT;
         }
     }
@@ -182,9 +184,10 @@ HostOr<> Search(const char* pattern, std::uint8_t mayHave, std::uint8_t mustHave
 
     if (nameLength == 0) return EmptyName(DirectoryOf(path));
     if (!wildcards) {
-        HostOr<> found = LookUp(path, name, nameLength, mayHave, mustHave, match);
+        bool spellingsMissing = false;
+        HostOr<> found = LookUp(path, name, nameLength, mayHave, mustHave, match, spellingsMissing);
         if (found.Error == PlatformError::NoMoreFiles) {
-            HostNoteNameMissing(path);
+            HostNoteNameMissing(path, spellingsMissing);
         } else if (found.Failed()) {
             HostNoteLookupFailed(path, found.Error);
         }
