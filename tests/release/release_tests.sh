@@ -243,7 +243,7 @@ make_packages() {
   shift
   local architecture
   architecture=$(dpkg --print-architecture)
-  (cd "$scratch" && env "$@" "$CPACK_COMMAND" --config "$COUNTL_BUILD_DIR/CPackConfig.cmake" -G DEB -B "$out") \
+  (cd "$scratch" && env CMAKE_BUILD_PARALLEL_LEVEL="$(nproc)" "$@" "$CPACK_COMMAND" --config "$COUNTL_BUILD_DIR/CPackConfig.cmake" -G DEB -B "$out") \
     >"$scratch/cpack.log" 2>&1 || fail "cpack -G DEB failed:"$'\n'"$(cat "$scratch/cpack.log")"
   ! grep -qi 'warning' "$scratch/cpack.log" || fail "cpack warns:"$'\n'"$(cat "$scratch/cpack.log")"
   deb="$out/countl_${COUNTL_VERSION}_${architecture}.deb"
@@ -779,7 +779,9 @@ test_reproducible() {
     umask "${umask_of[$build]}"
     "$CMAKE_COMMAND" -S "$COUNTL_SOURCE_DIR" -B "$scratch/build-$build" "${options[@]}" >"$scratch/configure.log" 2>&1 ||
       fail "configuring build $build failed:"$'\n'"$(cat "$scratch/configure.log")"
-    "$CMAKE_COMMAND" --build "$scratch/build-$build" -j 2 --target countl \
+    # Every program the packages hold, built in parallel here: CPack's own
+    # build of what is left runs one job at a time.
+    "$CMAKE_COMMAND" --build "$scratch/build-$build" -j "$(nproc)" \
       >"$scratch/build.log" 2>&1 || fail "build $build failed:"$'\n'"$(tail -30 "$scratch/build.log")"
     COUNTL_BUILD_DIR="$scratch/build-$build" make_packages "$scratch/packages-$build" SOURCE_DATE_EPOCH=$epoch
     made+=("$deb" "$ddeb")
