@@ -13,9 +13,9 @@
 # The platform includes no layer. Its root headers (platform/*.h) are open
 # to all of it and include one another only. An implementation (a folder
 # of platform/, such as linux/) includes the root headers, its own folder's
-# and the emulation's (platform/emulation/), never another implementation;
-# platform/testing/, the test double in front of an implementation, takes
-# nothing of the emulation. Inside an implementation the files at its root
+# and the shared parts' (platform/emulation/, platform/dosbase/), never
+# another implementation; platform/testing/, the test double in front of an
+# implementation, takes nothing of them. Inside an implementation the files at its root
 # tie its parts together and may include any of them, while a file of a
 # sub-folder (linux/host/, linux/screen/ with linux/screen/terminal/)
 # includes of its implementation only its own sub-folder and the root: the
@@ -29,7 +29,8 @@
 # other POSIX headers, <sys/...>, <linux/...>, <asm/...>, <windows.h> and
 # the other Windows and DOS C library headers). What it needs of the
 # system it declares in platform/emulation/host_supplies.h, and each
-# implementation defines.
+# implementation defines. The DOS programs' shared part (platform/dosbase/)
+# keeps to the same: what it needs of DOS is in its dos_supplies.h.
 #
 # Both the configuration (cmake/layers.cmake) and the suite
 # (cmake/check_layers.cmake) apply this rule, to every file of the folders.
@@ -54,6 +55,14 @@ set(COUNTL_EMULATION_REFUSED
   "^(mqueue|aio|netdb|ftw|glob|fnmatch|wordexp|libgen|strings|malloc|alloca)\\.h$"
   "^csignal$"
   "^(windows|winbase|windef|winnt|winuser|wincon|winsock2|ws2tcpip|io|direct|process|conio|dos|bios|dpmi)\\.h$")
+# The folders of platform/ that implementations share: the emulation of the
+# screen, keyboard and find services for hosted ones, and what both DOS
+# programs share on DOS's own functions (platform/dosbase/, whose supplies
+# header is dos_supplies.h). Each includes the root headers and shared
+# parts, no implementation, and no POSIX or OS header.
+set(COUNTL_PLATFORM_SHARED emulation dosbase)
+set(COUNTL_PLATFORM_SUPPLIES_emulation platform/emulation/host_supplies.h)
+set(COUNTL_PLATFORM_SUPPLIES_dosbase platform/dosbase/dos_supplies.h)
 # The folders of platform/ that take nothing of the emulation: the test
 # double stands in front of an implementation and emulates nothing itself.
 set(COUNTL_PLATFORM_WITHOUT_EMULATION testing)
@@ -82,11 +91,17 @@ function(countl_platform_include_fault)
     if(implementation IN_LIST COUNTL_PLATFORM_WITHOUT_EMULATION)
       set(fault "platform/${implementation}/ takes nothing of the emulation, which is for hosted implementations")
     endif()
+  elseif(arg_INSIDE MATCHES "^([^/]+)/" AND CMAKE_MATCH_1 IN_LIST COUNTL_PLATFORM_SHARED)
+    if(implementation IN_LIST COUNTL_PLATFORM_WITHOUT_EMULATION)
+      set(fault "platform/${implementation}/ takes nothing of the implementations' shared parts")
+    endif()
   elseif(implementation STREQUAL "emulation")
     set(fault "the emulation serves every implementation and includes none of them")
+  elseif(implementation IN_LIST COUNTL_PLATFORM_SHARED)
+    set(fault "platform/${implementation}/ serves the implementations and includes none of them")
   elseif(NOT arg_INSIDE MATCHES "^${implementation}/")
-    set(fault "an implementation includes platform/'s root headers, platform/emulation/ and its own folder \
-(platform/${implementation}/), no other implementation")
+    set(fault "an implementation includes platform/'s root headers, the shared parts (platform/emulation/, \
+platform/dosbase/) and its own folder (platform/${implementation}/), no other implementation")
   elseif(NOT subfolder STREQUAL "")
     string(LENGTH "${implementation}/" skip)
     string(SUBSTRING "${arg_INSIDE}" ${skip} -1 within)
@@ -109,11 +124,17 @@ function(countl_include_fault)
   list(GET parts 0 folder)
   string(FIND "${arg_HEADER}" "/" slash)
   if(arg_SYSTEM)
-    if(arg_FILE MATCHES "^platform/emulation/")
+    if(arg_FILE MATCHES "^platform/([^/]+)/" AND CMAKE_MATCH_1 IN_LIST COUNTL_PLATFORM_SHARED)
+      set(shared ${CMAKE_MATCH_1})
       foreach(refused IN LISTS COUNTL_EMULATION_REFUSED)
         if(arg_HEADER MATCHES "${refused}")
-          set(fault "the emulation includes no POSIX or OS header: what it needs of the system, \
+          if(shared STREQUAL "emulation")
+            set(fault "the emulation includes no POSIX or OS header: what it needs of the system, \
 the implementation supplies (platform/emulation/host_supplies.h)")
+          else()
+            set(fault "platform/${shared}/ includes no POSIX or OS header: what it needs of the system, \
+the implementation supplies (${COUNTL_PLATFORM_SUPPLIES_${shared}})")
+          endif()
         endif()
       endforeach()
     endif()

@@ -122,7 +122,7 @@ else()
   countl_declare_variant(realmode AVAILABLE DESCRIPTION "DOS, 16-bit real mode"
     PIC OFF HARDENED OFF C_LIBRARY none LIBRARY_TYPE OBJECT CHECK_SYMBOLS OFF
     COMPILE_OPTIONS ${COUNTL_REALMODE_FLAGS} LINK_OPTIONS ${COUNTL_REALMODE_LINK_OPTIONS}
-    IMPLEMENTATIONS realmode)
+    IMPLEMENTATIONS realmode dosbase)
 endif()
 
 # -- dos32 ------------------------------------------------------------------
@@ -134,7 +134,7 @@ else()
   countl_declare_variant(dos32 AVAILABLE DESCRIPTION "DOS, 32-bit protected mode"
     PIC OFF HARDENED OFF C_LIBRARY none LIBRARY_TYPE OBJECT CHECK_SYMBOLS OFF
     COMPILE_OPTIONS ${COUNTL_DOS32_FLAGS} LINK_OPTIONS ${COUNTL_DOS32_LINK_OPTIONS}
-    IMPLEMENTATIONS dos32)
+    IMPLEMENTATIONS dos32 dosbase)
 endif()
 
 # -- variants with a compiler of their own ---------------------------------

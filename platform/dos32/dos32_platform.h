@@ -5,6 +5,7 @@
 // area above 1 MB, and the machine state the loader set up.
 #pragma once
 
+#include "platform/dosbase/dos_supplies.h"
 #include "platform/platform.h"
 
 #include <cstddef>
@@ -42,9 +43,9 @@ extern std::uint8_t TransferBuffer[TransferBytes];
 // the transfer buffer lies inside the first 64 KB.
 inline std::uintptr_t RealOffset(const void* address) { return reinterpret_cast<std::uintptr_t>(address); }
 
-// Interrupt 21h with flat addresses in the record: the arguments in memory
-// go through the transfer buffer (dos32_transfer.cpp).
-extern "C" void DosInterrupt21(Registers& registers);
+// Interrupt 21h with flat addresses in the record (dosbase/dos_supplies.h):
+// the arguments in memory go through the transfer buffer
+// (dos32_transfer.cpp).
 void BiosVideo(Registers& registers);
 void BiosKeyboard(Registers& registers);
 

@@ -1,58 +1,10 @@
 // SPDX-License-Identifier: MIT
-// The DOS platform's table of entry points. The OS/2 services do not exist
-// under DOS: the Dos personality never calls them, and each answers
-// "invalid function" should anything try.
+// The real-mode DOS program's table of entry points (dos_services.h: the
+// OS/2 services answer "invalid function").
+#include "platform/dosbase/dos_services.h"
 #include "platform/realmode/dos_platform.h"
 
-namespace {
-
-constexpr std::uint16_t NoSuchService = PlatformError::InvalidFunction;
-
-std::uint32_t NoDosSetRelMaxFH(std::int32_t*, std::uint32_t*) { return NoSuchService; }
-std::uint32_t NoDosGetInfoBlocks(ThreadInfoBlock**, ProcessInfoBlock**) { return NoSuchService; }
-std::uint32_t NoDosFindFirst(const char*, std::uint32_t*, std::uint32_t, void*, std::uint32_t, std::uint32_t*,
-                             std::uint32_t)
-{
-    return NoSuchService;
-}
-std::uint32_t NoDosSleep(std::uint32_t) { return NoSuchService; }
-std::uint16_t NoVioGetMode(VioModeInfo*, std::uint16_t) { return NoSuchService; }
-std::uint16_t NoVioGetCurPos(std::uint16_t*, std::uint16_t*, std::uint16_t) { return NoSuchService; }
-std::uint16_t NoVioSetCurPos(std::uint16_t, std::uint16_t, std::uint16_t) { return NoSuchService; }
-std::uint16_t NoVioScrollUp(std::uint16_t, std::uint16_t, std::uint16_t, std::uint16_t, std::uint16_t,
-                            const std::uint8_t*, std::uint16_t)
-{
-    return NoSuchService;
-}
-std::uint16_t NoVioWrtCharStrAtt(const char*, std::uint16_t, std::uint16_t, std::uint16_t, const std::uint8_t*,
-                                 std::uint16_t)
-{
-    return NoSuchService;
-}
-std::uint16_t NoKbdCharIn(KeyInfo*, std::uint16_t, std::uint16_t) { return NoSuchService; }
-
-// The linked image starts at the same offset the program runs at (0100h),
-// so a return point is already the address in the ELF image.
-std::uintptr_t ImageLoadBase() { return 0; }
-
-} // namespace
-
-constinit const PlatformServices DosPlatform = {
-    .RegisterProgram = RegisterDosProgram,
-    .SystemCall = DosSystemCall,
-    .VideoInterrupt = BiosInterrupt10,
-    .KeyboardInterrupt = BiosInterrupt16,
-    .DosSetRelMaxFH = NoDosSetRelMaxFH,
-    .DosGetInfoBlocks = NoDosGetInfoBlocks,
-    .DosFindFirst = NoDosFindFirst,
-    .DosSleep = NoDosSleep,
-    .VioGetMode = NoVioGetMode,
-    .VioGetCurPos = NoVioGetCurPos,
-    .VioSetCurPos = NoVioSetCurPos,
-    .VioScrollUp = NoVioScrollUp,
-    .VioWrtCharStrAtt = NoVioWrtCharStrAtt,
-    .KbdCharIn = NoKbdCharIn,
-    .LoadBase = ImageLoadBase,
-};
+constinit const PlatformServices DosPlatform =
+    DosPlatformServices(RegisterDosProgram, DosSystemCall, BiosInterrupt10, BiosInterrupt16);
 
 constinit const PlatformServices* Platform = &DosPlatform;

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "platform/platform.h"
-#include "platform/realmode/dos_store.h"
+#include "platform/dosbase/dos_supplies.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,46 +1,16 @@
 // SPDX-License-Identifier: MIT
 // The system-call entry on DOS: the DOS functions pass through to
 // interrupt 21h; the extender's functions are answered here, in the
-// results the runtime's callers rely on.
+// results the runtime's callers rely on. The open and the store are the
+// DOS programs' shared ones (platform/dosbase/).
+#include "platform/dosbase/dos_open.h"
+#include "platform/dosbase/dos_store.h"
 #include "platform/realmode/dos_platform.h"
 
 namespace {
 
 // DOS function numbers in AH, beyond those the runtime itself asks for.
 constexpr std::uintptr_t SetTransferAddress = 0x1A00;
-constexpr std::uintptr_t ExtendedOpen = 0x6C00;
-
-// Actions of the extended open (DX): what to do when the file exists (low
-// nibble) and when it does not (high nibble).
-constexpr std::uint16_t FailIfMissing = 0x00;
-constexpr std::uint16_t CreateIfMissing = 0x10;
-constexpr std::uint16_t OpenIfExists = 0x01;
-
-// The emx open: access and sharing go into the open-mode byte unchanged
-// (the same bits in both), a new file gets no attributes. An open that
-// would empty the file is a store (dos_store.cpp).
-void Open(Registers& registers)
-{
-    const auto flags = static_cast<std::uint32_t>(registers.Ecx);
-    const std::uintptr_t mode = flags & (OpenAccessMask | OpenShareMask);
-    if ((flags & OpenTruncate) != 0) {
-        OpenStore(registers, mode, (flags & OpenCreateIfMissing) != 0);
-        return;
-    }
-    Registers dos;
-    dos.Eax = ExtendedOpen;
-    dos.Ebx = mode;
-    dos.Ecx = 0;
-    dos.Edx = ((flags & OpenCreateIfMissing) != 0 ? CreateIfMissing : FailIfMissing) | OpenIfExists;
-    dos.Esi = registers.Edx;
-    DosInterrupt21(dos);
-    if (dos.Carry) {
-        registers.Eax = EmxFailure;
-        registers.Ecx = LowWord(dos.Eax);
-        return;
-    }
-    registers.Eax = LowWord(dos.Eax);
-}
 
 // Find-first writes into the disk transfer area: the caller's result area
 // becomes that area first.
@@ -77,7 +47,7 @@ void Exit(Registers& registers)
 void DosSystemCall(Registers& registers)
 {
     switch (FunctionAsked(registers.Eax)) {
-    case SystemFunction::EmxOpen: Open(registers); return;
+    case SystemFunction::EmxOpen: DosEmxOpen(registers); return;
     case SystemFunction::WriteHandle: WriteStored(registers); return;
     case SystemFunction::CloseHandle: CloseStored(registers); return;
     case SystemFunction::FindFirst: FindFirst(registers); return;

@@ -12,7 +12,7 @@
 // is complete and closed; a stale staging file of a stopped run is simply
 // written over by the next one. The program stores one file at a time, so
 // one record is enough.
-#include "platform/realmode/dos_store.h"
+#include "platform/dosbase/dos_store.h"
 
 #include <cstddef>
 

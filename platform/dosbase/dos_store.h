@@ -4,12 +4,10 @@
 // and the writes and the close of its handle; other handles pass through.
 #pragma once
 
+#include "platform/dosbase/dos_supplies.h"
 #include "platform/platform.h"
 
 #include <cstdint>
-
-// Interrupt 21h with the record's registers (dos_interrupts.S).
-extern "C" void DosInterrupt21(Registers& registers);
 
 void OpenStore(Registers& registers, std::uintptr_t mode, bool createIfMissing);
 void WriteStored(Registers& registers);

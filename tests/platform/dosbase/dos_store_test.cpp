@@ -5,7 +5,7 @@
 // cannot: a machine stopped before any one of the store's DOS calls, and a
 // write the disk refuses (DOSBox's FAT drive takes a write on a full disk
 // and leaves a file without clusters).
-#include "platform/realmode/dos_store.h"
+#include "platform/dosbase/dos_store.h"
 
 #include <gtest/gtest.h>
 
