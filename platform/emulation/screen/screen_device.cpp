@@ -8,22 +8,40 @@
 
 ScreenDevice Screen;
 
+namespace {
+
+// Whether the device is open, kept apart from it among the small
+// variables: the first touch of the device's own page is then the open's
+// write, not a read that maps a page of zeros only for the write to copy
+// it straight after.
+bool ScreenOpened = false;
+
+} // namespace
+
 ScreenDevice& OpenScreen(const ScreenOpening& opening)
 {
-    if (Screen.BackEnd != nullptr) return Screen;
+    if (ScreenOpened) return Screen;
     for (const ScreenBackEnd* backEnd : opening.BackEnds) {
         if (!backEnd->Open(Screen, opening.Limits)) continue;
         Screen.BackEnd = backEnd;
+        ScreenOpened = true;
         SetExitHook(ReleaseScreenForExit);
         break;
     }
     return Screen;
 }
 
+void AdoptScreenBackEnd(const ScreenBackEnd* backEnd)
+{
+    Screen.BackEnd = backEnd;
+    ScreenOpened = backEnd != nullptr;
+}
+
 void CloseScreen()
 {
     if (Screen.BackEnd != nullptr) Screen.BackEnd->Close(Screen);
     Screen.BackEnd = nullptr;
+    ScreenOpened = false;
     ReleaseBytes(Screen.Pending);
     Screen.QueuedKeyCount = 0;
 }

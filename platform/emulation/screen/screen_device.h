@@ -52,6 +52,9 @@ void UseMemoryScreen(std::uint16_t rows, std::uint16_t columns);
 // waiting read answers Enter, so that a line read ends rather than waiting
 // forever for a keyboard nobody can reach.
 void QueueMemoryKey(ScreenKey key);
+// The device as opened with this back end, which opened it already, without
+// trying others (UseMemoryScreen).
+void AdoptScreenBackEnd(const ScreenBackEnd* backEnd);
 // Forgets the device: the next use opens it anew.
 void CloseScreen();
 // Gives the terminal back as it was found before the process ends: an

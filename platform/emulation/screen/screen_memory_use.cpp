@@ -7,7 +7,7 @@ void UseMemoryScreen(std::uint16_t rows, std::uint16_t columns)
 {
     CloseScreen();
     OpenMemoryScreen(Screen, rows, columns);
-    Screen.BackEnd = &MemoryScreenBackEnd;
+    AdoptScreenBackEnd(&MemoryScreenBackEnd);
 }
 
 void QueueMemoryKey(ScreenKey key)
