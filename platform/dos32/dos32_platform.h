@@ -49,10 +49,8 @@ inline std::uintptr_t RealOffset(const void* address) { return reinterpret_cast<
 void BiosVideo(Registers& registers);
 void BiosKeyboard(Registers& registers);
 
-// The data area (dos32_memory.cpp).
+// The data area (dos32_memory.cpp, dosbase/dos_data_area.h).
 void RegisterDos32Program(MemoryLayoutTable* layout);
-void SetDataEnd(Registers& registers);
-void GrowDataArea(Registers& registers);
 std::uintptr_t LowMemoryMapping();
 
 void Dos32SystemCall(Registers& registers);

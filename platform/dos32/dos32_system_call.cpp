@@ -5,6 +5,7 @@
 // the store are the DOS programs' shared ones (platform/dosbase/), whose
 // DOS calls come back through DosInterrupt21.
 #include "platform/dos32/dos32_platform.h"
+#include "platform/dosbase/dos_data_area.h"
 #include "platform/dosbase/dos_open.h"
 #include "platform/dosbase/dos_store.h"
 

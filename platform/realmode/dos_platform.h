@@ -29,11 +29,10 @@ extern "C" std::uint8_t BiosDataCopy[256];
 // Every way out of the program passes here first.
 extern "C" void RestoreTimerTick();
 
-// The data area: from the end of the program's uninitialised data up to the
-// stack's reserve below the stack pointer the program started with.
+// The data area (dosbase/dos_data_area.h): from the end of the program's
+// uninitialised data up to the stack's reserve below the stack pointer the
+// program started with.
 void RegisterDosProgram(MemoryLayoutTable* layout);
-void SetDataEnd(Registers& registers);
-void GrowDataArea(Registers& registers);
 
 void DosSystemCall(Registers& registers);
 

@@ -3,6 +3,7 @@
 // interrupt 21h; the extender's functions are answered here, in the
 // results the runtime's callers rely on. The open and the store are the
 // DOS programs' shared ones (platform/dosbase/).
+#include "platform/dosbase/dos_data_area.h"
 #include "platform/dosbase/dos_open.h"
 #include "platform/dosbase/dos_store.h"
 #include "platform/realmode/dos_platform.h"
