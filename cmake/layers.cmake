@@ -30,7 +30,7 @@ countl_check_files(ROOT ${PROJECT_SOURCE_DIR} FILES ${COUNTL_RUNTIME_FILES})
 # to the current source directory. The whole tree is checked above; a
 # folder may still name its own files.
 function(countl_check_includes)
-  cmake_parse_arguments(arg "" "FOLDER" "MAY_USE;FILES" ${ARGN})
+  cmake_parse_arguments(arg "" "" "FILES" ${ARGN})
   file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   list(TRANSFORM arg_FILES PREPEND "${folder}/")
   countl_check_files(ROOT ${PROJECT_SOURCE_DIR} FILES ${arg_FILES})
