@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Byte-block and short-string routines. Blocks of a useful length move as
-// whole 32-bit words once the destination is 4-byte aligned.
+// whole 32-bit words once the destination is 4-byte aligned; fills store
+// the machine's own word (32 bits on DOS, 64 on a 64-bit host), since every
+// channel's record is cleared with one at each start.
 #include "textio/blocks.h"
 
 #include <cstring>
@@ -8,9 +10,12 @@
 namespace {
 
 constexpr std::uint32_t CopyWordsFrom = 15;
-constexpr std::uint32_t FillWordsFrom = 7;
+constexpr std::uint32_t FillWordsFrom = 2 * sizeof(std::uintptr_t) - 1;
 
 bool Aligned(const std::uint8_t* p) { return (reinterpret_cast<std::uintptr_t>(p) & 3) == 0; }
+
+using FillWord = std::uintptr_t;
+bool FillAligned(const std::uint8_t* p) { return (reinterpret_cast<std::uintptr_t>(p) & (sizeof(FillWord) - 1)) == 0; }
 
 void MoveWord(const std::uint8_t* from, std::uint8_t* to)
 {
@@ -59,9 +64,9 @@ void FillBlock(void* destination, std::uint32_t count, std::uint8_t value)
     auto* d = static_cast<std::uint8_t*>(destination);
     std::uint32_t i = 0;
     if (count >= FillWordsFrom) {
-        const std::uint32_t word = 0x01010101u * value;
-        for (; !Aligned(d + i); ++i) d[i] = value;
-        for (; count - i >= 4; i += 4) std::memcpy(d + i, &word, 4);
+        const FillWord word = static_cast<FillWord>(~FillWord{0} / 0xFF) * value;
+        for (; !FillAligned(d + i); ++i) d[i] = value;
+        for (; count - i >= sizeof word; i += sizeof word) std::memcpy(d + i, &word, sizeof word);
     }
     for (; i < count; ++i) d[i] = value;
 }
