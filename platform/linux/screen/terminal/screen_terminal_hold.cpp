@@ -47,9 +47,15 @@ constexpr std::size_t ReadChunkBytes = 512;
 // still taken rather than left for the shell.
 constexpr long LateAnswerMilliseconds = 1000;
 
-struct TerminalHold {
+// The two handles start at -1 and so lie among the initialised variables;
+// the rest of what a hold keeps starts at zero, and takes no page in a run
+// that never holds a terminal.
+struct TerminalHandles {
     int Terminal = -1;
     int LockHandle = -1; // the terminal's own device, for the lock between runs
+};
+
+struct TerminalHold {
     volatile sig_atomic_t Held = 0;
     volatile sig_atomic_t AnswersOwed = 0;
     volatile sig_atomic_t Resumed = 0;
@@ -61,6 +67,7 @@ struct TerminalHold {
     std::size_t HandledInstalled = 0;
 };
 
+TerminalHandles Handles;
 TerminalHold Hold;
 
 void OnHeldSignal(int number);
@@ -104,7 +111,7 @@ void RemoveHandlers()
 
 void Unlock()
 {
-    if (Hold.LockHandle >= 0) flock(Hold.LockHandle, LOCK_UN);
+    if (Handles.LockHandle >= 0) flock(Handles.LockHandle, LOCK_UN);
 }
 
 void DropFront(std::uint8_t* bytes, std::size_t& count, std::size_t dropped)
@@ -121,7 +128,7 @@ void TakeOwedAnswers()
     std::uint8_t got[ReadChunkBytes];
     std::size_t count = 0;
     for (int waits = 0; Hold.AnswersOwed > 0;) {
-        const ssize_t n = HostRetryOnInterrupt([&] { return read(Hold.Terminal, got + count, sizeof got - count); });
+        const ssize_t n = HostRetryOnInterrupt([&] { return read(Handles.Terminal, got + count, sizeof got - count); });
         if (n > 0) count += static_cast<std::size_t>(n);
         CursorReport report = FindCursorReport(got, count);
         while (report.Found && Hold.AnswersOwed > 0) {
@@ -157,7 +164,7 @@ void AwaitLateAnswers(const sigset_t* waitMask)
     while (Hold.Held != 0 && Hold.AnswersOwed > 0) {
         const long left = HostMillisecondsUntil(Hold.LateAnswerDeadline);
         if (left <= 0) return;
-        pollfd wanted{Hold.Terminal, POLLIN, 0};
+        pollfd wanted{Handles.Terminal, POLLIN, 0};
         const timespec wait{left / 1000, (left % 1000) * 1000000L};
         const int ready = ppoll(&wanted, 1, &wait, waitMask);
         if (ready < 0 && errno == EINTR) continue;
@@ -176,7 +183,7 @@ void PutBytesBack(ScreenDevice* screen)
     std::size_t i = 0;
     for (; i < Hold.Back.Count; ++i) {
         char byte = static_cast<char>(Hold.Back.Bytes[i]);
-        if (ioctl(Hold.Terminal, TIOCSTI, &byte) != 0) break;
+        if (ioctl(Handles.Terminal, TIOCSTI, &byte) != 0) break;
     }
     if (screen != nullptr) KeepBytes(screen->Pending, Hold.Back.Bytes + i, Hold.Back.Count - i);
     Hold.Back.Count = 0;
@@ -195,7 +202,7 @@ void GiveBack(ScreenDevice* screen)
 {
     if (Hold.Held == 0) return;
     TakeOwedAnswers();
-    if (!LeaveRawMode(Hold.Terminal, Hold.Saved)) SayModesNotRestored();
+    if (!LeaveRawMode(Handles.Terminal, Hold.Saved)) SayModesNotRestored();
     Hold.Held = 0;
     PutBytesBack(screen);
     Unlock();
@@ -203,9 +210,9 @@ void GiveBack(ScreenDevice* screen)
 
 void TakeAgain()
 {
-    if (!IsForeground(Hold.Terminal)) return;
-    if (Hold.LockHandle >= 0 && flock(Hold.LockHandle, LOCK_EX | LOCK_NB) != 0) return;
-    if (!EnterRawMode(Hold.Terminal, Hold.Saved)) {
+    if (!IsForeground(Handles.Terminal)) return;
+    if (Handles.LockHandle >= 0 && flock(Handles.LockHandle, LOCK_EX | LOCK_NB) != 0) return;
+    if (!EnterRawMode(Handles.Terminal, Hold.Saved)) {
         Unlock();
         return;
     }
@@ -282,11 +289,11 @@ void RestoreSignalMask(const sigset_t& previous) { sigprocmask(SIG_SETMASK, &pre
 
 bool LockTerminal(int terminal, const timespec& deadline, const sigset_t& waitMask)
 {
-    if (Hold.LockHandle < 0) Hold.LockHandle = OpenLockHandle(terminal);
+    if (Handles.LockHandle < 0) Handles.LockHandle = OpenLockHandle(terminal);
     // Without the device's own node there is nothing to share a lock on.
-    if (Hold.LockHandle < 0) return true;
+    if (Handles.LockHandle < 0) return true;
     for (;;) {
-        if (HostRetryOnInterrupt([&] { return flock(Hold.LockHandle, LOCK_EX | LOCK_NB); }) == 0) return true;
+        if (HostRetryOnInterrupt([&] { return flock(Handles.LockHandle, LOCK_EX | LOCK_NB); }) == 0) return true;
         if (errno != EWOULDBLOCK) return true;
         const long left = HostMillisecondsUntil(deadline);
         if (left <= 0) return false;
@@ -299,7 +306,7 @@ bool TakeTerminal(int terminal)
 {
     if (Hold.Held != 0) return true;
     if (!IsForeground(terminal)) return false;
-    Hold.Terminal = terminal;
+    Handles.Terminal = terminal;
     if (!EnterRawMode(terminal, Hold.Saved)) return false;
     InstallHandlers();
     Hold.Held = 1;
@@ -346,8 +353,8 @@ void GiveTerminalBack(ScreenDevice& screen)
 
 void ForgetTerminalHold()
 {
-    if (Hold.LockHandle >= 0) close(Hold.LockHandle);
-    Hold.LockHandle = -1;
+    if (Handles.LockHandle >= 0) close(Handles.LockHandle);
+    Handles.LockHandle = -1;
     Hold.AnswersOwed = 0;
     Hold.Resumed = 0;
     ReleaseBytes(Hold.Back);
