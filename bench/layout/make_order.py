@@ -15,20 +15,24 @@ touched.
 Each executed address falls in one input section of the map: a function's
 own section (the code is compiled with -ffunction-sections; musl's libc.a
 has one section a function too), or the plain .text of an assembler file.
-The large zero-initialised buffers (.lbss: a buffer of 4 KiB or more) follow
-the small variables: those the run touches first, smallest first, so that
-the first joins the page the small variables end on, then the others, the
-largest last. Which buffers a run touches is told by the pages present at
-its exit, which only a program with each buffer on pages of its own tells
-for certain: --probe writes such a layout (PAGES is then not read), whose
-run gives the pages for the layout proper. bench/layout/make_layout.sh runs
+The small zero-initialised variables (.bss) a run touches come straight
+after the initialised data, so that they fill the rest of the page the
+kernel writes at every start (it clears that page past the data) and as
+few pages after it as they need; the large buffers (.lbss: a buffer of
+4 KiB or more) the run touches follow them, smallest first, so that the
+first joins the page they end on; then the small variables no run
+touches, then the other buffers, the largest last. Which variables and
+buffers a run touches is told by the pages present at its exit, which only
+a program with each of them on pages of its own tells for certain: --probe
+writes such a layout (PAGES is then not read), whose run gives the pages
+for the layout proper. bench/layout/make_layout.sh runs
 the whole chain."""
 import bisect
 import os
 import re
 import sys
 
-SECTION = re.compile(r"^ (\.(?:text|lbss)[^\s]*)(?:\s+0x([0-9a-f]+)\s+0x([0-9a-f]+)\s+(\S.*))?$")
+SECTION = re.compile(r"^ (\.(?:text|lbss|bss)[^\s]*)(?:\s+0x([0-9a-f]+)\s+0x([0-9a-f]+)\s+(\S.*))?$")
 CONTINUED = re.compile(r"^\s+0x([0-9a-f]+)\s+0x([0-9a-f]+)\s+(\S.*)$")
 
 
@@ -68,6 +72,16 @@ def pattern(name, origin):
     return f"*/{os.path.basename(origin)}({name})"
 
 
+def alignment(section):
+    """The largest power of two (up to a page) the section's address is a
+    multiple of: what the link gave it, at least what it asked for."""
+    address = section[0]
+    align = 1
+    while align < 4096 and address % (align * 2) == 0:
+        align *= 2
+    return align
+
+
 def main():
     probe = sys.argv[1] == "--probe"
     map_path, addresses_path, pages_path, output = sys.argv[1 + probe:5 + probe]
@@ -87,6 +101,11 @@ def main():
         pages = range(start // 4096 * 4096, start + size, 4096)
         return not any(page in touched for page in pages if page != shared)
     large = sorted({(untouched(s[0], s[1]), s[1], pattern(s[2], s[3])) for s in everything if s[2].startswith(".lbss")})
+    # The small variables a run touches, the most strictly aligned first
+    # (no padding between them), in the map's order otherwise.
+    small = [s for s in everything if s[2].startswith(".bss")]
+    hot = [] if probe else sorted((s for s in small if not untouched(s[0], s[1])), key=lambda s: (-alignment(s), s[0]))
+    hot = list(dict.fromkeys(pattern(s[2], s[3]) for s in hot))
     starts = [s[0] for s in sections]
     order = []
     placed = set()
@@ -114,13 +133,28 @@ def main():
         for key, _ in order:
             f.write(f"    {key}\n")
         f.write("  }\n  .rodata.run :\n  {\n    *(.rodata .rodata.* .gnu.linkonce.r.*)\n  }\n}\nINSERT BEFORE .text;\n")
-        f.write("\n/* The large zero-initialised buffers after the small variables: those the\n"
-                " * run touches first, then the others, each group smallest first. The first\n"
-                " * shares the page the small variables end on. */\n")
+        f.write("\n/* The small zero-initialised variables a run touches, right after the\n"
+                " * initialised data: on the rest of the page the kernel writes at the start\n"
+                " * and the fewest pages after it. Then the large buffers a run touches, the\n"
+                " * first on the page those variables end on, then the other buffers, each\n"
+                " * group smallest first; the small variables no run touches follow all of\n"
+                " * them (.bss). */\n")
         # Each touched buffer in an output section of its own, which takes
         # that buffer's alignment alone: the first follows the small
         # variables on their last page.
         f.write("SECTIONS\n{\n")
+        if probe:
+            # Each small variable on a page of its own, so that the pages
+            # present at the run's exit name the variables it touched.
+            f.write("  .bss.probe (NOLOAD) :\n  {\n")
+            for key in dict.fromkeys(pattern(s[2], s[3]) for s in small):
+                f.write(f"    . = ALIGN(4096);\n    {key}\n")
+            f.write("    . = ALIGN(4096);\n  }\n")
+        elif hot:
+            f.write("  .bss.run (NOLOAD) :\n  {\n")
+            for key in hot:
+                f.write(f"    {key}\n")
+            f.write("  }\n")
         for k, (untouched_buffer, _, key) in enumerate(large):
             if untouched_buffer and (k == 0 or not large[k - 1][0]):
                 f.write("  .lbss.rest (NOLOAD) :\n  {\n")
@@ -133,7 +167,7 @@ def main():
                 f.write("    . = ALIGN(4096);\n")
             if not untouched_buffer or k == len(large) - 1:
                 f.write("  }\n")
-        f.write("}\nINSERT BEFORE .lbss;\n")
+        f.write("}\nINSERT BEFORE .bss;\n")
         f.write("\n/* The writable data the file holds (the relocated pointers, the initialised\n"
                 " * variables) from the start of a page: on one page, which the kernel has\n"
                 " * written (it clears the page's end past the data) before the start\n"

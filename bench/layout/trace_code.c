@@ -71,8 +71,9 @@ static const Elf64_Shdr* find_section(const struct image* image, const char* nam
     return NULL;
 }
 
-// The function symbol holding an address, or "?".
-static const char* function_at(const struct image* image, uint64_t address)
+// The symbol of this type (a function, or a variable) holding an address,
+// or "?".
+static const char* symbol_at(const struct image* image, uint64_t address, int type)
 {
     const Elf64_Shdr* symbols = find_section(image, ".symtab");
     if (symbols == NULL) return "?";
@@ -83,7 +84,7 @@ static const char* function_at(const struct image* image, uint64_t address)
     uint64_t best_start = 0;
     for (size_t i = 0; i < count; ++i) {
         const Elf64_Sym* s = &first[i];
-        if (ELF64_ST_TYPE(s->st_info) != STT_FUNC && ELF64_ST_TYPE(s->st_info) != STT_NOTYPE) continue;
+        if (ELF64_ST_TYPE(s->st_info) != type && ELF64_ST_TYPE(s->st_info) != STT_NOTYPE) continue;
         if (s->st_shndx == SHN_UNDEF || s->st_value > address) continue;
         const char* name = (const char*)image->bytes + strings->sh_offset + s->st_name;
         if (name[0] == '\0' || name[0] == '$') continue;
@@ -95,6 +96,24 @@ static const char* function_at(const struct image* image, uint64_t address)
         }
     }
     return best;
+}
+
+static const char* function_at(const struct image* image, uint64_t address)
+{
+    return symbol_at(image, address, STT_FUNC);
+}
+
+// The first section of small variables (no large buffer, .lbss) that
+// shares the page at this address, or NULL.
+static const Elf64_Shdr* small_variables_on(const struct image* image, uint64_t page)
+{
+    for (int i = 0; i < image->header->e_shnum; ++i) {
+        const Elf64_Shdr* s = section(image, i);
+        if ((s->sh_flags & SHF_ALLOC) == 0 || (s->sh_flags & SHF_WRITE) == 0 || s->sh_size == 0) continue;
+        if (strncmp(section_name(image, s), ".lbss", 5) == 0) continue;
+        if (s->sh_addr < page + 4096 && s->sh_addr + s->sh_size > page) return s;
+    }
+    return NULL;
 }
 
 static int read_image(const char* path, struct image* image)
@@ -313,11 +332,30 @@ int main(int argc, char** argv)
                    (unsigned long long)(last_page - first_page + 1));
             ++failures;
         }
+        // The small variables a run touches: on that page and the one
+        // after it. Any other page of the segment the run touches must hold
+        // large buffers (.lbss) alone, which the layout puts apart.
+        const uint64_t data_page = last_page * 4096;
+        const uint64_t segment_end = segment[i].p_vaddr + segment[i].p_memsz;
+        for (size_t k = 0; k < pages.count; ++k) {
+            const uint64_t page = pages.order[k] + link_base;
+            if (page < segment[i].p_vaddr / 4096 * 4096 || page >= segment_end) continue;
+            if (page == data_page || page == data_page + 4096) continue;
+            const Elf64_Shdr* holder = small_variables_on(&image, page);
+            if (holder == NULL) continue;
+            const uint64_t at = holder->sh_addr > page ? holder->sh_addr : page;
+            printf("a small variable the run touches lies outside the two pages from the data's, [0x%llx, 0x%llx): "
+                   "%s in %s (page 0x%llx)\n",
+                   (unsigned long long)data_page, (unsigned long long)(data_page + 8192), symbol_at(&image, at, STT_OBJECT),
+                   section_name(&image, holder), (unsigned long long)page);
+            ++failures;
+        }
         break;
     }
     printf("%zu distinct instructions executed, from 0x%llx to 0x%llx; %s\n", seen.count,
            (unsigned long long)lowest, (unsigned long long)highest,
-           failures == 0 ? "all of them and the read-only data in one 64 KiB window, the writable data on one page"
+           failures == 0 ? "all of them and the read-only data in one 64 KiB window, the writable data on one page, "
+                           "the small variables touched on it and the next"
                          : "the layout does not hold");
     return failures == 0 ? 0 : 1;
 }

@@ -9,7 +9,8 @@ execute_process(COMMAND ${TRACER} --check ${PROGRAM} WORKING_DIRECTORY ${SCRATCH
   RESULT_VARIABLE result OUTPUT_VARIABLE report ERROR_VARIABLE errors)
 message("${report}${errors}")
 if(NOT result EQUAL 0)
-  message(FATAL_ERROR "the run's code or read-only data lies outside its one 64 KiB window "
+  message(FATAL_ERROR "the run's code or read-only data lies outside its one 64 KiB window, or a small "
+    "variable it touches outside the two pages from the data's "
     "(regenerate cmake/musl_layout.ld: bash bench/layout/make_layout.sh)")
 endif()
 file(READ ${SCRATCH}/countl.cfg count)
