@@ -1,0 +1,195 @@
+// SPDX-License-Identifier: MIT
+// The compact record of a zone: of a file's transitions only those within
+// the moments wanted (for DOS dates: from the end of 1979 on), and as the
+// footer's rule where the rule says the same. A file writes its rule's
+// changes out as transitions up to 2037; those at the end that the rule
+// gives alike are left to the rule, but only as many as the record needs
+// room for: a zone that fits keeps them, and checking costs nothing.
+#include "platform/linux/host/zone/host_zone_civil.h"
+#include "platform/linux/host/zone/host_zone_internal.h"
+
+#include <algorithm>
+
+namespace {
+
+// The first index whose value is beyond `moment`, of `count` ascending
+// values that `at` reads.
+template <typename At> std::uint32_t FirstAfter(std::uint32_t count, std::int64_t moment, At at)
+{
+    std::uint32_t low = 0, high = count;
+    while (low < high) {
+        const std::uint32_t middle = low + (high - low) / 2;
+        if (at(middle) <= moment) {
+            low = middle + 1;
+        } else {
+            high = middle;
+        }
+    }
+    return low;
+}
+
+// Whether the rule keeps the offset `offset` through [from, until): the
+// same at `from`, and no change of its own in between.
+bool RuleKeeps(const HostZoneRule& rule, std::int64_t from, std::int64_t until, std::int32_t offset,
+               HostRuleYear& cache)
+{
+    if (HostRuleOffset(rule, from, cache) != offset) return false;
+    if (!rule.HasDst || rule.DstOffset == rule.StdOffset) return true;
+    // Summer time changes twice a year: a longer span holds a change.
+    if (until - from > 366 * HostSecondsPerDay) return false;
+    for (std::int64_t year = HostYearOf(from) - 1; year <= HostYearOf(until) + 1; ++year) {
+        const HostRuleYear changes = HostRuleChanges(rule, year);
+        if ((changes.Start > from && changes.Start < until) || (changes.End > from && changes.End < until)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The start of the window of `capacity` of the entries [first, end) that
+// holds the entry in force at a moment (`inForce`: first - 1 when none is
+// yet), as near its middle as the ends allow.
+std::uint32_t WindowStart(std::uint32_t first, std::uint32_t end, std::int64_t inForce, std::size_t capacity)
+{
+    const std::int64_t last = std::int64_t{end} - static_cast<std::int64_t>(capacity);
+    std::int64_t start = inForce + 1 - static_cast<std::int64_t>(capacity / 2);
+    if (start > last) start = last;
+    if (start < first) start = first;
+    return static_cast<std::uint32_t>(start);
+}
+
+void KeepChanges(const HostTzifBlock& block, HostMomentRange wanted, std::int64_t moment, HostZoneRecord& record)
+{
+    const std::uint32_t count = block.TransitionCount;
+    const std::int32_t firstOffset = HostTzifOffset(block, HostTzifFirstType(block));
+    if (count == 0) {
+        // glibc leaves the footer aside when there is no transition.
+        record.BeforeOffset = firstOffset;
+        return;
+    }
+    auto time = [&](std::uint32_t i) { return HostTzifTime(block, i); };
+    // With a rule, the last transition is only where the rule begins.
+    const bool rule = block.HasFooterRule && time(count - 1) <= wanted.Until;
+    std::uint32_t end = rule ? count - 1 : count;
+    const std::uint32_t first = FirstAfter(end, wanted.From, time);
+    if (!rule) end = FirstAfter(end, wanted.Until, time);
+    if (end < first) end = first;
+    std::int64_t ruleFrom = rule ? time(count - 1) : HostLatestMoment;
+    if (rule) {
+        HostRuleYear cache{HostEarliestMoment, 0, 0};
+        while (end - first > HostZoneChangeCapacity &&
+               RuleKeeps(block.FooterRule, time(end - 1), ruleFrom, HostTzifTransitionOffset(block, end - 1), cache)) {
+            --end;
+            ruleFrom = time(end);
+        }
+    }
+    std::uint32_t start = first;
+    bool reachesRule = rule;
+    if (end - first > HostZoneChangeCapacity) {
+        start = WindowStart(first, end, std::int64_t{FirstAfter(end, moment, time)} - 1, HostZoneChangeCapacity);
+        if (start > first) record.ValidFrom = time(start - 1);
+        const auto stop = static_cast<std::uint32_t>(start + HostZoneChangeCapacity);
+        if (stop < end) {
+            record.ValidUntil = time(stop);
+            end = stop;
+            reachesRule = false;
+        }
+    }
+    record.BeforeOffset = start > 0 ? HostTzifTransitionOffset(block, start - 1) : firstOffset;
+    record.ChangeCount = static_cast<std::uint8_t>(end - start);
+    for (std::uint32_t i = start; i < end; ++i) {
+        record.ChangeTimes[i - start] = time(i);
+        record.ChangeOffsets[i - start] = HostTzifTransitionOffset(block, i);
+    }
+    if (reachesRule) {
+        record.HasRule = true;
+        record.RuleFrom = ruleFrom;
+        record.Rule = block.FooterRule;
+    }
+}
+
+void KeepLeaps(const HostTzifBlock& block, HostMomentRange wanted, std::int64_t moment, HostZoneRecord& record)
+{
+    const std::uint32_t count = block.LeapCount;
+    if (count == 0) return;
+    auto time = [&](std::uint32_t i) { return HostTzifLeapTime(block, i); };
+    const std::uint32_t first = FirstAfter(count, wanted.From, time);
+    std::uint32_t end = FirstAfter(count, wanted.Until, time);
+    if (end < first) end = first;
+    std::uint32_t start = first;
+    if (end - first > HostZoneLeapCapacity) {
+        start = WindowStart(first, end, std::int64_t{FirstAfter(end, moment, time)} - 1, HostZoneLeapCapacity);
+        if (start > first && time(start - 1) > record.ValidFrom) record.ValidFrom = time(start - 1);
+        const auto stop = static_cast<std::uint32_t>(start + HostZoneLeapCapacity);
+        if (stop < end) {
+            if (time(stop) < record.ValidUntil) record.ValidUntil = time(stop);
+            end = stop;
+        }
+    }
+    record.LeapBefore = start > 0 ? HostTzifLeapCorrection(block, start - 1) : 0;
+    record.LeapCount = static_cast<std::uint8_t>(end - start);
+    for (std::uint32_t i = start; i < end; ++i) {
+        record.LeapTimes[i - start] = time(i);
+        record.LeapCorrections[i - start] = HostTzifLeapCorrection(block, i);
+    }
+}
+
+// The moments whose local time may fall in `wanted`: it widened by the
+// largest offset of the file and its largest leap correction.
+HostMomentRange Widened(const HostTzifBlock& block, HostMomentRange wanted)
+{
+    auto magnitude = [](std::int64_t value) { return value < 0 ? -value : value; };
+    std::int64_t offsets = 0;
+    for (std::uint32_t t = 0; t < block.TypeCount; ++t) offsets = std::max(offsets, magnitude(HostTzifOffset(block, t)));
+    if (block.HasFooterRule) {
+        offsets = std::max({offsets, magnitude(block.FooterRule.StdOffset), magnitude(block.FooterRule.DstOffset)});
+    }
+    std::int64_t leaps = 0;
+    for (std::uint32_t i = 0; i < block.LeapCount; ++i) leaps = std::max(leaps, magnitude(HostTzifLeapCorrection(block, i)));
+    const std::int64_t widest = offsets + leaps + 1;
+    return {wanted.From < HostEarliestMoment + widest ? HostEarliestMoment : wanted.From - widest,
+            wanted.Until > HostLatestMoment - widest ? HostLatestMoment : wanted.Until + widest};
+}
+
+} // namespace
+
+void HostKeepUtc(HostZoneRecord& record)
+{
+    record.Exact = HostAllMoments;
+    record.ValidFrom = HostEarliestMoment;
+    record.ValidUntil = HostLatestMoment;
+    record.BeforeOffset = 0;
+    record.ChangeCount = 0;
+    record.LeapCount = 0;
+    record.HasRule = false;
+    record.LeapBefore = 0;
+    record.RuleFrom = HostLatestMoment;
+    record.Rule = HostZoneRule{};
+    record.RuleYear = {HostEarliestMoment, 0, 0};
+}
+
+void HostKeepRule(const HostZoneRule& rule, HostZoneRecord& record)
+{
+    HostKeepUtc(record);
+    record.HasRule = true;
+    record.RuleFrom = HostEarliestMoment;
+    record.Rule = rule;
+    record.BeforeOffset = rule.StdOffset;
+}
+
+void HostKeepZone(const HostTzifBlock& block, HostMomentRange wanted, std::int64_t moment, HostZoneRecord& record)
+{
+    HostKeepUtc(record);
+    record.Exact = Widened(block, wanted);
+    KeepChanges(block, record.Exact, moment, record);
+    KeepLeaps(block, record.Exact, moment, record);
+}
+
+bool HostKeepZoneBytes(std::span<const std::uint8_t> bytes, HostMomentRange wanted, std::int64_t moment,
+                       HostZoneRecord& record)
+{
+    HostTzifBlock block;
+    if (!HostReadTzif(bytes, block)) return false;
+    HostKeepZone(block, wanted, moment, record);
+    return true;
+}
