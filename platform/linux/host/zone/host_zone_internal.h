@@ -26,8 +26,8 @@ constexpr std::int64_t HostLatestMoment = std::numeric_limits<std::int64_t>::max
 enum class HostRuleDateForm : std::uint8_t { NoLeapDay, ZeroBased, MonthWeekDay };
 struct HostRuleDate {
     HostRuleDateForm Form = HostRuleDateForm::MonthWeekDay;
-    std::uint8_t Month = 0;
-    std::uint8_t Week = 0;
+    std::uint8_t Month = 1;
+    std::uint8_t Week = 1;
     std::uint8_t Weekday = 0;
     std::uint16_t Day = 0;
     std::int32_t Time = 7200;
@@ -53,7 +53,8 @@ enum class HostRuleReading : std::uint8_t {
 // rule, M3.2.0,M11.1.0 (both at 02:00), as the default.
 HostRuleReading HostReadRule(std::string_view text, HostZoneRule& rule); // host_zone_rule_read.cpp
 
-// The instants (UTC) a rule's summer time starts and ends in a year.
+// The instants (UTC) a rule's summer time starts and ends in a year (both
+// 0 for a rule without summer time).
 struct HostRuleYear {
     std::int64_t Year;
     std::int64_t Start;

@@ -32,6 +32,7 @@ std::int64_t DayOfDate(const HostRuleDate& date, std::int64_t year)
 
 HostRuleYear HostRuleChanges(const HostZoneRule& rule, std::int64_t year)
 {
+    if (!rule.HasDst) return {year, 0, 0};
     return {year, DayOfDate(rule.Start, year) * HostSecondsPerDay + rule.Start.Time - rule.StdOffset,
             DayOfDate(rule.End, year) * HostSecondsPerDay + rule.End.Time - rule.DstOffset};
 }
