@@ -8,8 +8,10 @@
 
 #include "platform/linux/host/zone/host_zone.h"
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <span>
 #include <string_view>
@@ -87,11 +89,43 @@ struct HostTzifBlock {
 // is no valid TZif file.
 bool HostReadTzif(std::span<const std::uint8_t> bytes, HostTzifBlock& block); // host_zone_tzif.cpp
 
-std::int64_t HostTzifTime(const HostTzifBlock& block, std::uint32_t index);
-std::int32_t HostTzifOffset(const HostTzifBlock& block, std::uint32_t type);
-std::int32_t HostTzifTransitionOffset(const HostTzifBlock& block, std::uint32_t index);
-std::int64_t HostTzifLeapTime(const HostTzifBlock& block, std::uint32_t index);
-std::int32_t HostTzifLeapCorrection(const HostTzifBlock& block, std::uint32_t index);
+// The parts of a checked block, its indices in range. The file's numbers
+// are big-endian; the hosts this runs on are not.
+static_assert(std::endian::native == std::endian::little);
+inline std::uint32_t HostTzifWord(const std::uint8_t* at)
+{
+    std::uint32_t word;
+    std::memcpy(&word, at, sizeof word);
+    return __builtin_bswap32(word);
+}
+inline std::int64_t HostTzifNumber(const std::uint8_t* at, unsigned size)
+{
+    if (size == 4) return static_cast<std::int32_t>(HostTzifWord(at));
+    std::uint64_t word;
+    std::memcpy(&word, at, sizeof word);
+    return static_cast<std::int64_t>(__builtin_bswap64(word));
+}
+inline std::int64_t HostTzifTime(const HostTzifBlock& block, std::uint32_t index)
+{
+    return HostTzifNumber(block.Times.data() + std::size_t{index} * block.TimeSize, block.TimeSize);
+}
+inline std::int32_t HostTzifOffset(const HostTzifBlock& block, std::uint32_t type)
+{
+    return static_cast<std::int32_t>(HostTzifWord(block.Types.data() + std::size_t{type} * 6));
+}
+inline std::int32_t HostTzifTransitionOffset(const HostTzifBlock& block, std::uint32_t index)
+{
+    return HostTzifOffset(block, block.Indices[index]);
+}
+inline std::int64_t HostTzifLeapTime(const HostTzifBlock& block, std::uint32_t index)
+{
+    return HostTzifNumber(block.Leaps.data() + std::size_t{index} * (block.TimeSize + 4), block.TimeSize);
+}
+inline std::int32_t HostTzifLeapCorrection(const HostTzifBlock& block, std::uint32_t index)
+{
+    return static_cast<std::int32_t>(
+        HostTzifWord(block.Leaps.data() + std::size_t{index} * (block.TimeSize + 4) + block.TimeSize));
+}
 // The type before the first transition (and of a file without any): the
 // first type of standard time, else type 0.
 std::uint32_t HostTzifFirstType(const HostTzifBlock& block);
@@ -116,14 +150,14 @@ struct HostMomentRange {
 constexpr HostMomentRange HostDosMoments{315532800, 4354819200};
 constexpr HostMomentRange HostAllMoments{HostEarliestMoment, HostLatestMoment};
 
-constexpr std::size_t HostZoneChangeCapacity = 64;
+constexpr std::size_t HostZoneChangeCapacity = 128;
 constexpr std::size_t HostZoneLeapCapacity = 20;
 struct HostZoneRecord {
     HostMomentRange Exact = HostAllMoments; // the moments it was made for, widened by the offsets
     std::int64_t ValidFrom = HostEarliestMoment;
     std::int64_t ValidUntil = HostLatestMoment; // exclusive, except at HostLatestMoment
     std::int32_t BeforeOffset = 0;
-    std::uint8_t ChangeCount = 0;
+    std::uint8_t ChangeCount = 0; // up to HostZoneChangeCapacity
     std::uint8_t LeapCount = 0;
     bool HasRule = false;
     std::int32_t LeapBefore = 0; // the correction before the first leap kept

@@ -28,22 +28,75 @@ template <typename At> std::uint32_t FirstAfter(std::uint32_t count, std::int64_
     return low;
 }
 
-// Whether the rule keeps the offset `offset` through [from, until): the
-// same at `from`, and no change of its own in between.
-bool RuleKeeps(const HostZoneRule& rule, std::int64_t from, std::int64_t until, std::int32_t offset,
-               HostRuleYear& cache)
-{
-    if (HostRuleOffset(rule, from, cache) != offset) return false;
-    if (!rule.HasDst || rule.DstOffset == rule.StdOffset) return true;
-    // Summer time changes twice a year: a longer span holds a change.
-    if (until - from > 366 * HostSecondsPerDay) return false;
-    for (std::int64_t year = HostYearOf(from) - 1; year <= HostYearOf(until) + 1; ++year) {
-        const HostRuleYear changes = HostRuleChanges(rule, year);
-        if ((changes.Start > from && changes.Start < until) || (changes.End > from && changes.End < until)) {
-            return false;
+// The rule's changes, latest first, year by year: where they begin,
+// the offset after each. Only a rule whose changes of each year fall in
+// that year in UTC is read so (glibc decides by the moment's year, which
+// then agrees with the changes in order); for any other, Failed.
+class ChangesBackwards {
+public:
+    ChangesBackwards(const HostZoneRule& rule, std::int64_t year) : rule_(rule), year_(year + 1) { Previous(); }
+    bool Failed() const { return failed_; }
+    std::int64_t At() const { return at_[next_]; }
+    std::int32_t OffsetAfter() const { return after_[next_]; }
+    // The next earlier change.
+    void Back()
+    {
+        if (next_ == 0) {
+            next_ = 1;
+        } else {
+            Previous();
         }
     }
-    return true;
+
+private:
+    void Previous()
+    {
+        --year_;
+        const HostRuleYear changes = HostRuleChanges(rule_, year_);
+        const std::int64_t from = HostDaysFromCivil(year_, 1, 1) * HostSecondsPerDay;
+        const std::int64_t until = from + (HostIsLeapYear(year_) ? 366 : 365) * HostSecondsPerDay;
+        auto inYear = [&](std::int64_t t) { return t >= from && t < until; };
+        if (!inYear(changes.Start) || !inYear(changes.End) || changes.Start == changes.End) failed_ = true;
+        const bool startLater = changes.Start > changes.End;
+        at_[0] = startLater ? changes.Start : changes.End;
+        after_[0] = startLater ? rule_.DstOffset : rule_.StdOffset;
+        at_[1] = startLater ? changes.End : changes.Start;
+        after_[1] = startLater ? rule_.StdOffset : rule_.DstOffset;
+        next_ = 0;
+    }
+
+    const HostZoneRule& rule_;
+    std::int64_t year_;
+    std::int64_t at_[2] = {};
+    std::int32_t after_[2] = {};
+    int next_ = 0;
+    bool failed_ = false;
+};
+
+// Leaves to the rule the last of the transitions [first, end) that it gives
+// alike, until no more than `room` are left: each one's offset the rule's
+// from it on, with no change of the rule's own before the next. Answers
+// the new end; `ruleFrom` is where the rule then begins.
+std::uint32_t LeaveToRule(const HostTzifBlock& block, std::uint32_t first, std::uint32_t end, std::size_t room,
+                          std::int64_t& ruleFrom)
+{
+    const HostZoneRule& rule = block.FooterRule;
+    if (!rule.HasDst || rule.DstOffset == rule.StdOffset) {
+        while (end - first > room && HostTzifTransitionOffset(block, end - 1) == rule.StdOffset) {
+            ruleFrom = HostTzifTime(block, --end);
+        }
+        return end;
+    }
+    ChangesBackwards change(rule, HostYearOf(ruleFrom));
+    while (!change.Failed() && change.At() >= ruleFrom) change.Back();
+    while (end - first > room && !change.Failed()) {
+        const std::int64_t at = HostTzifTime(block, end - 1);
+        if (change.At() > at || change.OffsetAfter() != HostTzifTransitionOffset(block, end - 1)) break;
+        --end;
+        ruleFrom = at;
+        if (change.At() == at) change.Back();
+    }
+    return end;
 }
 
 // The start of the window of `capacity` of the entries [first, end) that
@@ -75,13 +128,8 @@ void KeepChanges(const HostTzifBlock& block, HostMomentRange wanted, std::int64_
     if (!rule) end = FirstAfter(end, wanted.Until, time);
     if (end < first) end = first;
     std::int64_t ruleFrom = rule ? time(count - 1) : HostLatestMoment;
-    if (rule) {
-        HostRuleYear cache{HostEarliestMoment, 0, 0};
-        while (end - first > HostZoneChangeCapacity &&
-               RuleKeeps(block.FooterRule, time(end - 1), ruleFrom, HostTzifTransitionOffset(block, end - 1), cache)) {
-            --end;
-            ruleFrom = time(end);
-        }
+    if (rule && end - first > HostZoneChangeCapacity) {
+        end = LeaveToRule(block, first, end, HostZoneChangeCapacity, ruleFrom);
     }
     std::uint32_t start = first;
     bool reachesRule = rule;

@@ -10,18 +10,6 @@ namespace {
 
 constexpr std::size_t HeaderSize = 44;
 
-std::uint32_t Word32(const std::uint8_t* at)
-{
-    return (std::uint32_t{at[0]} << 24) | (std::uint32_t{at[1]} << 16) | (std::uint32_t{at[2]} << 8) | at[3];
-}
-
-std::int64_t Signed(const std::uint8_t* at, unsigned size)
-{
-    if (size == 4) return static_cast<std::int32_t>(Word32(at));
-    const std::uint64_t word = (std::uint64_t{Word32(at)} << 32) | Word32(at + 4);
-    return static_cast<std::int64_t>(word);
-}
-
 struct Counts {
     std::uint32_t IsUt, IsStd, Leap, Time, Type, Char;
 };
@@ -31,7 +19,7 @@ bool ReadHeader(std::span<const std::uint8_t> bytes, std::size_t at, Counts& cou
     if (bytes.size() - at < HeaderSize) return false;
     const std::uint8_t* h = bytes.data() + at;
     if (h[0] != 'T' || h[1] != 'Z' || h[2] != 'i' || h[3] != 'f') return false;
-    counts = {Word32(h + 20), Word32(h + 24), Word32(h + 28), Word32(h + 32), Word32(h + 36), Word32(h + 40)};
+    counts = {HostTzifWord(h + 20), HostTzifWord(h + 24), HostTzifWord(h + 28), HostTzifWord(h + 32), HostTzifWord(h + 36), HostTzifWord(h + 40)};
     return true;
 }
 
@@ -65,16 +53,22 @@ bool ReadBlock(std::span<const std::uint8_t> bytes, std::size_t at, const Counts
     const std::size_t characters = c.Char;
     take(characters);
     block.Leaps = take(std::size_t{c.Leap} * (timeSize + 4));
-    for (std::uint32_t i = 0; i < c.Time; ++i) {
-        if (block.Indices[i] >= c.Type) return false;
-        if (i > 0 && HostTzifTime(block, i) <= HostTzifTime(block, i - 1)) return false;
+    std::uint8_t highest = 0;
+    for (const std::uint8_t index : block.Indices) highest = index > highest ? index : highest;
+    if (c.Time > 0 && highest >= c.Type) return false;
+    const std::uint8_t* times = block.Times.data();
+    for (std::uint32_t i = 1; i < c.Time; ++i) {
+        if (HostTzifNumber(times + std::size_t{i} * timeSize, timeSize) <=
+            HostTzifNumber(times + std::size_t{i - 1} * timeSize, timeSize)) {
+            return false;
+        }
     }
     for (std::uint32_t t = 0; t < c.Type; ++t) {
         const std::uint8_t* type = block.Types.data() + std::size_t{t} * 6;
         // An abbreviation may start at the very end (an empty one), as
         // glibc allows.
         if (type[5] > characters) return false;
-        if (Word32(type) == 0x80000000u) return false;
+        if (HostTzifWord(type) == 0x80000000u) return false;
     }
     for (std::uint32_t i = 1; i < c.Leap; ++i) {
         if (HostTzifLeapTime(block, i) <= HostTzifLeapTime(block, i - 1)) return false;
@@ -99,32 +93,6 @@ bool ReadFooter(std::span<const std::uint8_t> rest, HostTzifBlock& block)
 }
 
 } // namespace
-
-std::int64_t HostTzifTime(const HostTzifBlock& block, std::uint32_t index)
-{
-    return Signed(block.Times.data() + std::size_t{index} * block.TimeSize, block.TimeSize);
-}
-
-std::int32_t HostTzifOffset(const HostTzifBlock& block, std::uint32_t type)
-{
-    return static_cast<std::int32_t>(Word32(block.Types.data() + std::size_t{type} * 6));
-}
-
-std::int32_t HostTzifTransitionOffset(const HostTzifBlock& block, std::uint32_t index)
-{
-    return HostTzifOffset(block, block.Indices[index]);
-}
-
-std::int64_t HostTzifLeapTime(const HostTzifBlock& block, std::uint32_t index)
-{
-    return Signed(block.Leaps.data() + std::size_t{index} * (block.TimeSize + 4), block.TimeSize);
-}
-
-std::int32_t HostTzifLeapCorrection(const HostTzifBlock& block, std::uint32_t index)
-{
-    return static_cast<std::int32_t>(
-        Word32(block.Leaps.data() + std::size_t{index} * (block.TimeSize + 4) + block.TimeSize));
-}
 
 std::uint32_t HostTzifFirstType(const HostTzifBlock& block)
 {

@@ -162,7 +162,7 @@ TEST(ZoneTzif, MoreChangesThanTheRecordHolds)
     many.Abbreviations = std::string("ONE\0TWO\0", 8);
     many.Footer = "ONE-1TWO,M3.5.0,M10.5.0/3";
     std::vector<std::int64_t> moments;
-    for (std::int64_t t = 320000000; t < 3000000000; t += 7777777) {
+    for (std::int64_t t = 320000000; t < 3000000000; t += 5555555) {
         many.Times.push_back(t);
         many.Indices.push_back(static_cast<std::uint8_t>(many.Times.size() % 2));
         moments.push_back(t + 1000);
