@@ -27,20 +27,23 @@ constexpr std::int64_t HostLatestMoment = std::numeric_limits<std::int64_t>::max
 // (-167 to 167 hours: TZif version 3 footers go past the day).
 enum class HostRuleDateForm : std::uint8_t { NoLeapDay, ZeroBased, MonthWeekDay };
 struct HostRuleDate {
-    HostRuleDateForm Form = HostRuleDateForm::MonthWeekDay;
-    std::uint8_t Month = 1;
-    std::uint8_t Week = 1;
-    std::uint8_t Weekday = 0;
-    std::uint16_t Day = 0;
-    std::int32_t Time = 7200;
+    HostRuleDateForm Form;
+    std::uint8_t Month;
+    std::uint8_t Week;
+    std::uint8_t Weekday;
+    std::uint16_t Day;
+    std::int32_t Time;
 };
 
 // Offsets are seconds east of Greenwich, the sign POSIX writes reversed.
 // Without summer time DstOffset equals StdOffset and the dates are unused.
+// (The records here are plain, with no initialisers of their own: the
+// loaded zone's record lies among the zero-initialised variables and takes
+// no code at start.)
 struct HostZoneRule {
-    std::int32_t StdOffset = 0;
-    std::int32_t DstOffset = 0;
-    bool HasDst = false;
+    std::int32_t StdOffset;
+    std::int32_t DstOffset;
+    bool HasDst;
     HostRuleDate Start;
     HostRuleDate End;
 };
@@ -83,7 +86,7 @@ struct HostTzifBlock {
     // The footer (version 2 and later): after the last transition, the
     // rule; one it cannot read gives UTC there.
     bool HasFooterRule = false;
-    HostZoneRule FooterRule;
+    HostZoneRule FooterRule{};
 };
 // Checks every count and index against the bytes; false for anything that
 // is no valid TZif file.
@@ -153,35 +156,56 @@ constexpr HostMomentRange HostAllMoments{HostEarliestMoment, HostLatestMoment};
 constexpr std::size_t HostZoneChangeCapacity = 128;
 constexpr std::size_t HostZoneLeapCapacity = 20;
 struct HostZoneRecord {
-    HostMomentRange Exact = HostAllMoments; // the moments it was made for, widened by the offsets
-    std::int64_t ValidFrom = HostEarliestMoment;
-    std::int64_t ValidUntil = HostLatestMoment; // exclusive, except at HostLatestMoment
-    std::int32_t BeforeOffset = 0;
-    std::uint8_t ChangeCount = 0; // up to HostZoneChangeCapacity
-    std::uint8_t LeapCount = 0;
-    bool HasRule = false;
-    std::int32_t LeapBefore = 0; // the correction before the first leap kept
-    std::int64_t RuleFrom = HostLatestMoment;
+    HostMomentRange Exact; // the moments it was made for, widened by the offsets
+    std::int64_t ValidFrom;
+    std::int64_t ValidUntil; // exclusive, except at HostLatestMoment
+    std::int32_t BeforeOffset;
+    std::uint8_t ChangeCount; // up to HostZoneChangeCapacity
+    std::uint8_t LeapCount;
+    bool HasRule;
+    std::int32_t LeapBefore; // the correction before the first leap kept
+    std::int64_t RuleFrom;
     HostZoneRule Rule;
-    HostRuleYear RuleYear{HostEarliestMoment, 0, 0};
+    HostRuleYear RuleYear;
     std::int64_t ChangeTimes[HostZoneChangeCapacity];
     std::int32_t ChangeOffsets[HostZoneChangeCapacity];
     std::int64_t LeapTimes[HostZoneLeapCapacity];
     std::int32_t LeapCorrections[HostZoneLeapCapacity];
 };
 
-
-// The record of a rule alone, and of UTC.
-void HostKeepRule(const HostZoneRule& rule, HostZoneRecord& record); // host_zone_keep.cpp
-void HostKeepUtc(HostZoneRecord& record);
-// The record of a checked file, for the moments of `wanted`, holding
-// `moment` where it keeps a window.
-void HostKeepZone(const HostTzifBlock& block, HostMomentRange wanted, std::int64_t moment, HostZoneRecord& record);
 // Whether the record answers a moment.
 constexpr bool HostRecordHolds(const HostZoneRecord& record, std::int64_t moment)
 {
     return moment >= record.ValidFrom && (moment < record.ValidUntil || record.ValidUntil == HostLatestMoment);
 }
+
+// The record of UTC, and of a rule alone (inline: a run that reads a file
+// runs the same code).
+inline void HostKeepUtc(HostZoneRecord& record)
+{
+    record.Exact = HostAllMoments;
+    record.ValidFrom = HostEarliestMoment;
+    record.ValidUntil = HostLatestMoment;
+    record.BeforeOffset = 0;
+    record.ChangeCount = 0;
+    record.LeapCount = 0;
+    record.HasRule = false;
+    record.LeapBefore = 0;
+    record.RuleFrom = HostLatestMoment;
+    record.Rule = HostZoneRule{0, 0, false, {}, {}};
+    record.RuleYear = {HostEarliestMoment, 0, 0};
+}
+inline void HostKeepRule(const HostZoneRule& rule, HostZoneRecord& record)
+{
+    HostKeepUtc(record);
+    record.HasRule = true;
+    record.RuleFrom = HostEarliestMoment;
+    record.Rule = rule;
+    record.BeforeOffset = rule.StdOffset;
+}
+// The record of a checked file, for the moments of `wanted`, holding
+// `moment` where it keeps a window.
+void HostKeepZone(const HostTzifBlock& block, HostMomentRange wanted, std::int64_t moment, HostZoneRecord& record);
 // The local time of a moment the record holds (host_zone_lookup.cpp).
 HostLocalMoment HostLocalFromRecord(HostZoneRecord& record, std::int64_t moment);
 
@@ -194,11 +218,11 @@ enum class HostZoneSourceKind : std::uint8_t {
 };
 struct HostZoneSource {
     HostZoneSourceKind Kind = HostZoneSourceKind::Utc;
-    HostZoneRule Rule;          // Kind Rule
+    HostZoneRule Rule{};        // Kind Rule
     std::string_view Directory; // Kind File: the directory a relative name is under ("" for none)
     std::string_view Name;      // the file's name or path
     bool HasFallback = false;   // the value as a rule, when the file fails
-    HostZoneRule Fallback;
+    HostZoneRule Fallback{};
 };
 // `tz`: TZ's value, or null when it is unset.
 HostZoneSource HostChooseZoneSource(const char* tz);

@@ -201,30 +201,6 @@ HostMomentRange Widened(const HostTzifBlock& block, HostMomentRange wanted)
 
 } // namespace
 
-void HostKeepUtc(HostZoneRecord& record)
-{
-    record.Exact = HostAllMoments;
-    record.ValidFrom = HostEarliestMoment;
-    record.ValidUntil = HostLatestMoment;
-    record.BeforeOffset = 0;
-    record.ChangeCount = 0;
-    record.LeapCount = 0;
-    record.HasRule = false;
-    record.LeapBefore = 0;
-    record.RuleFrom = HostLatestMoment;
-    record.Rule = HostZoneRule{};
-    record.RuleYear = {HostEarliestMoment, 0, 0};
-}
-
-void HostKeepRule(const HostZoneRule& rule, HostZoneRecord& record)
-{
-    HostKeepUtc(record);
-    record.HasRule = true;
-    record.RuleFrom = HostEarliestMoment;
-    record.Rule = rule;
-    record.BeforeOffset = rule.StdOffset;
-}
-
 void HostKeepZone(const HostTzifBlock& block, HostMomentRange wanted, std::int64_t moment, HostZoneRecord& record)
 {
     HostKeepUtc(record);

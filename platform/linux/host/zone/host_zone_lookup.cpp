@@ -31,7 +31,7 @@ HostLocalMoment HostLocalFromRecord(HostZoneRecord& record, std::int64_t moment)
     if (moment > Farthest || moment < -Farthest) return {moment, false};
     std::int32_t offset = record.BeforeOffset;
     if (record.HasRule && moment >= record.RuleFrom) {
-        offset = HostRuleOffset(record.Rule, moment, record.RuleYear);
+        offset = record.Rule.HasDst ? HostRuleOffset(record.Rule, moment, record.RuleYear) : record.Rule.StdOffset;
     } else if (const int change = LastAtOrBefore(record.ChangeTimes, record.ChangeCount, moment); change >= 0) {
         offset = record.ChangeOffsets[change];
     }

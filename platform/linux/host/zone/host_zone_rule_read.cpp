@@ -107,7 +107,7 @@ bool ReadDate(Cursor& in, HostRuleDate& date)
 HostRuleReading HostReadRule(std::string_view text, HostZoneRule& rule)
 {
     Cursor in{text};
-    HostZoneRule read;
+    HostZoneRule read{};
     std::int32_t west = 0;
     if (!ReadName(in) || !ReadHours(in, 24, west)) return HostRuleReading::Invalid;
     read.StdOffset = -west;

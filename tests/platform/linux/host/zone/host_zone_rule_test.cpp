@@ -52,13 +52,13 @@ TEST(ZoneRuleReader, TakesRulesByTheLetter)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Text);
-        HostZoneRule rule;
+        HostZoneRule rule{};
         EXPECT_EQ(HostReadRule(c.Text, rule), c.Reading);
         if (c.Reading == HostRuleReading::Invalid) continue;
         EXPECT_EQ(rule.StdOffset, c.Std);
         EXPECT_EQ(rule.DstOffset, c.Dst);
     }
-    HostZoneRule rule;
+    HostZoneRule rule{};
     ASSERT_EQ(HostReadRule("ABC5DEF3,J60/2,300/-1:30", rule), HostRuleReading::Complete);
     EXPECT_EQ(rule.Start.Form, HostRuleDateForm::NoLeapDay);
     EXPECT_EQ(rule.Start.Day, 60);
@@ -110,7 +110,7 @@ TEST(ZoneRuleOffsets, CompleteRulesGiveTheFieldsGlibcGives)
 {
     for (const char* text : CompleteRules) {
         SCOPED_TRACE(text);
-        HostZoneRule rule;
+        HostZoneRule rule{};
         ASSERT_EQ(HostReadRule(text, rule), HostRuleReading::Complete);
         const TzInForce zone(text);
         int failures = 0;

@@ -28,7 +28,7 @@ std::vector<std::int64_t> DosMoments()
         }
     }
     for (const std::int64_t year : {1990, 2006, 2007, 2024, 2050}) {
-        HostZoneRule us, eu;
+        HostZoneRule us{}, eu{};
         HostReadRule("EST5EDT,M3.2.0,M11.1.0", us);
         HostReadRule("CET-1CEST,M3.5.0,M10.5.0/3", eu);
         for (const HostZoneRule& rule : {us, eu}) {
