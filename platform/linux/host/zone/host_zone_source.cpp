@@ -55,7 +55,7 @@ bool KeepFile(const HostZoneSource& source, std::span<char> scratch, HostMomentR
     // The path in the scratch, until the open has it.
     const std::size_t length = source.Directory.size() + source.Name.size();
     if (length + 1 > scratch.size()) return false;
-    std::memcpy(scratch.data(), source.Directory.data(), source.Directory.size());
+    if (!source.Directory.empty()) std::memcpy(scratch.data(), source.Directory.data(), source.Directory.size());
     std::memcpy(scratch.data() + source.Directory.size(), source.Name.data(), source.Name.size());
     scratch[length] = '\0';
     const int fd = HostRetryOnInterrupt(

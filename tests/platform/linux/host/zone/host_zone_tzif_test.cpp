@@ -219,7 +219,7 @@ TEST(ZoneTzif, DamagedFilesAreUtc)
     damaged("no types", [&](auto& b) { count(b, header2, 4, 0); });
     damaged("more types than an index can name", [&](auto& b) { count(b, header2, 4, 257); });
     damaged("is-standard flags past the end", [&](auto& b) { count(b, header2, 1, 5000); });
-    damaged("no footer", [&](auto& b) { b.resize(b.size() - 7); });
+    damaged("no footer", [](auto& b) { b.erase(b.end() - 7, b.end()); });
     damaged("a footer without its last newline", [](auto& b) { b.pop_back(); });
     damaged("a footer without its first newline", [](auto& b) { b[b.size() - 7] = 'X'; });
 
