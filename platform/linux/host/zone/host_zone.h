@@ -29,7 +29,9 @@
 //     keeps the US rules of earlier years before that.
 // A value that is no POSIX rule by the letter (a part missing or out of
 // range, anything left over) is none: glibc reads some of those as rules
-// of its own making; here they are UTC.
+// of its own making; here they are UTC. A rule's changes are those of the
+// moment's year in UTC, as glibc takes them, for every year: glibc's own
+// for years before 1970 follow no calendar, and no DOS date reaches there.
 //
 // A file is opened with O_RDONLY|O_CLOEXEC|O_NONBLOCK|O_NOCTTY, so that a
 // FIFO named by TZ never holds a run; anything that is no valid TZif file
