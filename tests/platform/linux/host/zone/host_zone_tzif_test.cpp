@@ -60,18 +60,24 @@ bool Readable(const std::vector<std::uint8_t>& bytes, std::size_t size)
     return HostKeepZoneBytes({copy.get(), size}, HostDosMoments, 1719835200, record);
 }
 
-// The zone a TZ naming these bytes gives: true when it is UTC.
-bool FileIsUtc(const std::vector<std::uint8_t>& bytes)
-{
+// Damaged zone files, written as real files that TZ names: each loads as
+// UTC.
+class DamagedZoneFile : public testing::Test {
+protected:
+    // The zone a TZ naming these bytes gives: true when it is UTC.
+    bool LoadsAsUtc(const std::vector<std::uint8_t>& bytes)
+    {
+        WriteBytes(path, bytes);
+        const TzInForce zone(path.c_str());
+        for (const std::int64_t moment : {315532800LL, 1000000000LL, 1719835200LL, 4000000000LL}) {
+            if (HostLocalTime(moment).Seconds != moment) return false;
+        }
+        return true;
+    }
+
     testsupport::ScratchDirectory dir;
     const std::string path = dir / "zone";
-    WriteBytes(path, bytes);
-    const TzInForce zone(path.c_str());
-    for (const std::int64_t moment : {315532800LL, 1000000000LL, 1719835200LL, 4000000000LL}) {
-        if (HostLocalTime(moment).Seconds != moment) return false;
-    }
-    return true;
-}
+};
 
 TzifFile TwoTypes()
 {
@@ -179,15 +185,15 @@ TEST(ZoneTzif, MoreChangesThanTheRecordHolds)
 // A real zone's bytes cut short at every length, and counts and indices
 // that point past the end or past what they index: no zone (UTC), and no
 // byte read outside the file's.
-TEST(ZoneTzif, DamagedFilesAreUtc)
+TEST_F(DamagedZoneFile, AreUtc)
 {
     std::vector<std::uint8_t> real = ReadBytes("/usr/share/zoneinfo/Europe/Berlin");
     if (real.empty()) real = TzifBytes(TwoTypes()); // no tzdata: one of ours
     ASSERT_TRUE(Readable(real, real.size()));
     for (std::size_t size = 0; size < real.size(); ++size) {
         ASSERT_FALSE(Readable(real, size)) << "cut at " << size;
+        ASSERT_TRUE(LoadsAsUtc({real.begin(), real.begin() + static_cast<std::ptrdiff_t>(size)})) << "cut at " << size;
     }
-    EXPECT_TRUE(FileIsUtc({real.begin(), real.begin() + static_cast<std::ptrdiff_t>(real.size() / 2)}));
 
     const std::vector<std::uint8_t> good = TzifBytes(TwoTypes());
     ASSERT_TRUE(Readable(good, good.size()));
@@ -196,7 +202,7 @@ TEST(ZoneTzif, DamagedFilesAreUtc)
         std::vector<std::uint8_t> bytes = good;
         change(bytes);
         EXPECT_FALSE(Readable(bytes, bytes.size()));
-        EXPECT_TRUE(FileIsUtc(bytes));
+        EXPECT_TRUE(LoadsAsUtc(bytes));
     };
     // The second header's offset, found by its magic.
     std::size_t header2 = 0;
