@@ -135,14 +135,6 @@ std::uint32_t HostTzifFirstType(const HostTzifBlock& block);
 
 // --- The compact record a conversion reads.
 
-// What conversions of moments in [ValidFrom, ValidUntil) need: the offsets
-// as a list of changes (Times ascending), before the first one
-// BeforeOffset; from RuleFrom on the rule, when there is one; and the leap
-// second corrections likewise. Moments outside the range the record was
-// made for (`Wanted` of HostKeepZone) may come out with any offset of the
-// zone; inside it they are exact. A zone whose changes in that range do
-// not fit keeps a window of them around a moment, and ValidFrom and
-// ValidUntil say where the window ends.
 // The moments a record is made for (both ends included).
 struct HostMomentRange {
     std::int64_t From;
@@ -153,6 +145,19 @@ struct HostMomentRange {
 constexpr HostMomentRange HostDosMoments{315532800, 4354819200};
 constexpr HostMomentRange HostAllMoments{HostEarliestMoment, HostLatestMoment};
 
+// What conversions of moments in [ValidFrom, ValidUntil) need: the offsets
+// as a list of changes (times ascending), before the first one
+// BeforeOffset; from RuleFrom on the rule, when there is one; and the leap
+// second corrections likewise. Moments outside Exact, the range the record
+// was made for widened by the zone's largest offset, have a local date
+// outside that range too, with some offset of the zone; inside it they
+// are exact. A zone whose changes in that range do not fit keeps a window
+// of them around a moment, and ValidFrom and ValidUntil say where the
+// window ends. 128 changes hold every zone of tzdata since 1980 but four
+// that predict changes to come (Casablanca, El Aaiun, Gaza, Hebron, which
+// then keep a window of 128): Berlin and New York have 116 up to 2037,
+// where zic stops writing them out. 1.9 KiB in all, of which a conversion
+// of a file's times writes only what the zone has.
 constexpr std::size_t HostZoneChangeCapacity = 128;
 constexpr std::size_t HostZoneLeapCapacity = 20;
 struct HostZoneRecord {
