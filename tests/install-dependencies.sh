@@ -27,6 +27,7 @@ declare -A wanted=(
   [man-db]=/usr/bin/man
   [dpkg-dev]=/usr/bin/dpkg-shlibdeps
   [time]=/usr/bin/time
+  [tzdata]=/usr/share/zoneinfo/Europe/Berlin
   [lintian]=/usr/bin/lintian
   [mandoc]=/usr/bin/mandoc
   [file]=/usr/bin/file

@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: MIT
 # Makes the shipped program's layout for one run, cmake/musl_layout.ld: builds
 # countl and the tracer, runs countl once single-stepped in a directory
-# holding a count (as the benchmark runs it), maps each executed address to
+# holding a count (as the benchmark runs it; TZ naming a zone file the
+# script writes), maps each executed address to
 # its input section through the link map, and writes the sections in the
 # order the run first reaches them; the large buffers the run touches (the
 # pages present at its exit) come first after the small variables. Then links again with the new layout and
@@ -23,6 +24,23 @@ cmake -S "$root" -B "$build" -DCOUNTL_BENCHMARKS=ON -DCOUNTL_TESTS=OFF -DCOUNTL_
 # the program linked with the probe tells which buffers a run touches (the
 # pages present at its exit) and gives the layout proper.
 run=$build/layout-run
+# The zone of the traced runs, the same on every machine: a zone file of
+# our own whose changes end before the run's time, so that a conversion
+# reads the file, keeps its changes and takes its footer's summer-time
+# rule; the code of every other zone (UTC, a rule in TZ, tzdata's files)
+# is a part of that.
+zone=$build/layout-zone
+python3 - "$zone" <<'PY'
+import struct, sys
+times, types, chars, footer = [320000000, 1000000000], [(3600, 0, 0), (7200, 1, 4)], b'ONE\0TWO\0', b'ONE-1TWO,M3.5.0,M10.5.0/3'
+def header():
+    return b'TZif2' + bytes(15) + struct.pack('>6l', 0, 0, 0, len(times), len(types), len(chars))
+def block(fmt):
+    return (b''.join(struct.pack(fmt, t) for t in times) + bytes([1, 0]) +
+            b''.join(struct.pack('>lBB', *t) for t in types) + chars)
+open(sys.argv[1], 'wb').write(header() + block('>l') + header() + block('>q') + b'\n' + footer + b'\n')
+PY
+export TZ=$zone
 for round in probe final; do
   cmake --build "$build" -j "$(nproc)" --target countl countl-trace-code >/dev/null
   rm -rf "$run"

@@ -398,13 +398,13 @@ test_manpage() {
       'Reloads counted: ' '/dev/tty' 'never to standard output' "default colours" '--help' '--version' \
       'Runtime error 106 at 0x' 'report.txt' 'addr2line -f -C -e' 'countl-dbgsym' '/usr/lib/debug/.build-id/' \
       'Build ID' 'countl-dos' 'countl-dpmi' 'not installed' 'reads two environment variables: TERM itself' \
-      "TZ through the C library's local time" 'see tzset(3)' '/etc/localtime' 'when TZ is unset' 'unset, empty or dumb' \
+      "TZ through its own reading of time zones" 'see tzset(3)' '/etc/localtime' 'when TZ is unset' 'unset, empty or dumb' \
       'ESC [ 6 n' 'half a second' 'costs a run a whole second' 'a CI job given a pty' 'dbgsym/usr/lib/debug/.build-id/' \
       'countl: write error: ' 'background' 'stty tostop' 'TIOCSTI' 'stty sane' 'same moment' "tr -d '\\r'" \
       'addr2line(1), flock(1), readelf(1), script(1), tzset(3), tty(4), cron(8)' "countl $COUNTL_VERSION"; do
     grep -qF -- "$phrase" "$scratch/page.txt" || fail "the rendered page does not mention '$phrase'"
   done
-  for phrase in 'light grey' ' countl | grep' 'reads no environment variable' 'TZ is not read' 'or the keyboard'; do
+  for phrase in 'light grey' ' countl | grep' 'reads no environment variable' 'TZ is not read' 'or the keyboard' "the C library's local time"; do
     ! grep -qF -- "$phrase" "$scratch/page.txt" || fail "the rendered page still says '$phrase'"
   done
   # Each exit status the program can give has its entry in EXIT STATUS.

@@ -9,6 +9,7 @@
 #include "platform/linux/host_mode.h"
 #include "platform/platform.h"
 
+#include <span>
 #include <sys/stat.h>
 
 // A platform name ('\' separators) as a host path ('/'), NUL-terminated.
@@ -108,6 +109,10 @@ union HostCallNames {
     HostOpenedName Open;   // an open's name and what it opened (host_open.cpp)
 };
 HostCallNames& HostNamesOfThisCall();
+// The part of them past a search's path (at least 4096 bytes): room for
+// what a search does on its way and is done with before it returns (the
+// zone of the file times, read on the first conversion).
+std::span<char> HostCallNamesSpare();
 
 // Whether a symbolic link of this owner may be followed: the running
 // user's own links and the superuser's.

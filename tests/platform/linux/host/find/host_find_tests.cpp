@@ -3,6 +3,7 @@
 // function 4Eh of the system call, through the table the host installs (no
 // test here puts another in front of it).
 #include "platform/linux/host/find/host_find.h"
+#include "platform/linux/host/zone/host_zone.h"
 #include "tests/support/search_files.h"
 #include "tests/support/test_support.h"
 
@@ -296,7 +297,9 @@ TEST_P(HostFind, TheWriteTimeInLocalDosWords)
 }
 
 // Puts the zone a TZ value names in force for one test, and the one before
-// it back afterwards. Rules written out in full need no zone files.
+// it back afterwards, for the C library and the host's own zone reader
+// alike (which forgets the zone it read). Rules written out in full need no
+// zone files.
 class ZoneInForce {
 public:
     explicit ZoneInForce(const char* zone)
@@ -304,6 +307,7 @@ public:
         if (const char* before = std::getenv("TZ")) saved = before;
         setenv("TZ", zone, 1);
         tzset();
+        HostForgetZone();
     }
     ~ZoneInForce()
     {
@@ -313,6 +317,7 @@ public:
             unsetenv("TZ");
         }
         tzset();
+        HostForgetZone();
     }
     ZoneInForce(const ZoneInForce&) = delete;
     ZoneInForce& operator=(const ZoneInForce&) = delete;

@@ -1,0 +1,35 @@
+// SPDX-License-Identifier: MIT
+// The zone of this process (host_zone.h): read on the first conversion,
+// into the part of the call's names the search leaves free, and kept as a
+// compact record among the small variables, on pages every run touches. A
+// zone whose changes since 1979 do not fit the record keeps a window of
+// them, and a moment outside it reads the zone again.
+#include "platform/linux/host/host_internal.h"
+#include "platform/linux/host/zone/host_zone_internal.h"
+
+#include <cstdlib>
+
+namespace {
+
+HostZoneRecord Zone;
+bool Loaded = false;
+
+void Load(std::int64_t moment)
+{
+    HostLoadZone(HostChooseZoneSource(std::getenv("TZ")), HostDosMoments, moment, HostCallNamesSpare(), Zone);
+    Loaded = true;
+}
+
+} // namespace
+
+HostLocalMoment HostLocalTime(std::int64_t moment)
+{
+    if (!Loaded) {
+        Load(moment);
+    } else if (!HostRecordHolds(Zone, moment) && moment >= Zone.Exact.From && moment <= Zone.Exact.Until) {
+        Load(moment);
+    }
+    return HostLocalFromRecord(Zone, moment);
+}
+
+void HostForgetZone() { Loaded = false; }
