@@ -45,7 +45,9 @@ HostLocalMoment Plain(const HostTzifBlock& block, std::int64_t moment)
 void Check(const HostTzifBlock& block, std::span<const std::uint8_t> bytes, HostMomentRange wanted,
            std::int64_t moment)
 {
+    HostZoneTables tables{};
     HostZoneRecord record{};
+    record.Tables = &tables;
     if (!HostKeepZoneBytes(bytes, wanted, moment, record)) {
         std::fprintf(stderr, "the bytes were read once and not again\n");
         std::abort();

@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: MIT
 # Makes the shipped program's layout for one run, cmake/musl_layout.ld: builds
 # countl and the tracer, runs countl once single-stepped in a directory
-# holding a count (as the benchmark runs it; TZ naming a zone file the
+# holding a count (as the benchmark runs it; TZ naming zone files the
 # script writes), maps each executed address to
 # its input section through the link map, and writes the sections in the
 # order the run first reaches them; the large buffers the run touches (the
@@ -24,35 +24,27 @@ cmake -S "$root" -B "$build" -DCOUNTL_BENCHMARKS=ON -DCOUNTL_TESTS=OFF -DCOUNTL_
 # the program linked with the probe tells which buffers a run touches (the
 # pages present at its exit) and gives the layout proper.
 run=$build/layout-run
-# The zone of the traced runs, the same on every machine: a zone file of
-# our own whose changes end before the run's time, so that a conversion
-# reads the file, keeps its changes and takes its footer's summer-time
-# rule; the code of every other zone (UTC, a rule in TZ, tzdata's files)
-# is a part of that.
-zone=$build/layout-zone
-python3 - "$zone" <<'PY'
-import struct, sys
-times, types, chars, footer = [320000000, 1000000000], [(3600, 0, 0), (7200, 1, 4)], b'ONE\0TWO\0', b'ONE-1TWO,M3.5.0,M10.5.0/3'
-def header():
-    return b'TZif2' + bytes(15) + struct.pack('>6l', 0, 0, 0, len(times), len(types), len(chars))
-def block(fmt):
-    return (b''.join(struct.pack(fmt, t) for t in times) + bytes([1, 0]) +
-            b''.join(struct.pack('>lBB', *t) for t in types) + chars)
-open(sys.argv[1], 'wb').write(header() + block('>l') + header() + block('>q') + b'\n' + footer + b'\n')
-PY
-export TZ=$zone
+# The zones of the traced runs, the same on every machine: the code is
+# traced in a zone with changes and a summer-time rule (its code holds that
+# of every other zone), the pages in a zone without changes, whose record
+# writes the least (bench/layout/make_zones.py). A zone with changes
+# writes its tables too, which lie on a page of their own.
+zone=$build/layout-zone utc=$build/layout-utc
+python3 "$root/bench/layout/make_zones.py" "$zone" "$utc"
 for round in probe final; do
   cmake --build "$build" -j "$(nproc)" --target countl countl-trace-code >/dev/null
   rm -rf "$run"
   mkdir -p "$run"
   printf '41\r\n' >"$run/countl.cfg"
-  (cd "$run" && "$build/countl-trace-code" "$build/countl") >"$build/layout-addresses.txt"
+  (cd "$run" && TZ=$zone "$build/countl-trace-code" "$build/countl") >"$build/layout-addresses.txt"
   printf '41\r\n' >"$run/countl.cfg"
-  (cd "$run" && "$build/countl-trace-code" --pages "$build/countl") >"$build/layout-pages.txt"
+  (cd "$run" && TZ=$utc "$build/countl-trace-code" --pages "$build/countl") >"$build/layout-pages.txt"
   python3 "$root/bench/layout/make_order.py" $([ "$round" = probe ] && echo --probe) "$build/countl.map" \
     "$build/layout-addresses.txt" "$build/layout-pages.txt" "$root/cmake/musl_layout.ld"
 done
 cmake -S "$root" -B "$build" >/dev/null
 cmake --build "$build" -j "$(nproc)" --target countl >/dev/null
-rm -rf "$run" && mkdir -p "$run" && printf '41\r\n' >"$run/countl.cfg"
-(cd "$run" && "$build/countl-trace-code" --check "$build/countl")
+for tz in "$utc" "$zone"; do
+  rm -rf "$run" && mkdir -p "$run" && printf '41\r\n' >"$run/countl.cfg"
+  (cd "$run" && TZ=$tz "$build/countl-trace-code" --check "$build/countl")
+done

@@ -156,10 +156,20 @@ constexpr HostMomentRange HostAllMoments{HostEarliestMoment, HostLatestMoment};
 // window ends. 128 changes hold every zone of tzdata since 1980 but four
 // that predict changes to come (Casablanca, El Aaiun, Gaza, Hebron, which
 // then keep a window of 128): Berlin and New York have 116 up to 2037,
-// where zic stops writing them out. 1.9 KiB in all, of which a conversion
-// of a file's times writes only what the zone has.
+// where zic stops writing them out. The tables take 1.8 KiB, of which a
+// conversion of a file's times writes only what the zone has.
 constexpr std::size_t HostZoneChangeCapacity = 128;
 constexpr std::size_t HostZoneLeapCapacity = 20;
+// The changes and leap seconds a record keeps, apart from the record and
+// on a page of their own (a large buffer to the link: the program's layout
+// puts it apart from the small variables): a zone that has neither (UTC,
+// a rule alone) writes nothing of them, and so touches none of it.
+struct alignas(4096) HostZoneTables {
+    std::int64_t ChangeTimes[HostZoneChangeCapacity];
+    std::int32_t ChangeOffsets[HostZoneChangeCapacity];
+    std::int64_t LeapTimes[HostZoneLeapCapacity];
+    std::int32_t LeapCorrections[HostZoneLeapCapacity];
+};
 struct HostZoneRecord {
     HostMomentRange Exact; // the moments it was made for, widened by the offsets
     std::int64_t ValidFrom;
@@ -172,10 +182,7 @@ struct HostZoneRecord {
     std::int64_t RuleFrom;
     HostZoneRule Rule;
     HostRuleYear RuleYear;
-    std::int64_t ChangeTimes[HostZoneChangeCapacity];
-    std::int32_t ChangeOffsets[HostZoneChangeCapacity];
-    std::int64_t LeapTimes[HostZoneLeapCapacity];
-    std::int32_t LeapCorrections[HostZoneLeapCapacity];
+    HostZoneTables* Tables; // its owner's, never null; read only up to the counts
 };
 
 // Whether the record answers a moment.

@@ -146,8 +146,8 @@ void KeepChanges(const HostTzifBlock& block, HostMomentRange wanted, std::int64_
     record.BeforeOffset = start > 0 ? HostTzifTransitionOffset(block, start - 1) : firstOffset;
     record.ChangeCount = static_cast<std::uint8_t>(end - start);
     for (std::uint32_t i = start; i < end; ++i) {
-        record.ChangeTimes[i - start] = time(i);
-        record.ChangeOffsets[i - start] = HostTzifTransitionOffset(block, i);
+        record.Tables->ChangeTimes[i - start] = time(i);
+        record.Tables->ChangeOffsets[i - start] = HostTzifTransitionOffset(block, i);
     }
     if (reachesRule) {
         record.HasRule = true;
@@ -177,8 +177,8 @@ void KeepLeaps(const HostTzifBlock& block, HostMomentRange wanted, std::int64_t 
     record.LeapBefore = start > 0 ? HostTzifLeapCorrection(block, start - 1) : 0;
     record.LeapCount = static_cast<std::uint8_t>(end - start);
     for (std::uint32_t i = start; i < end; ++i) {
-        record.LeapTimes[i - start] = time(i);
-        record.LeapCorrections[i - start] = HostTzifLeapCorrection(block, i);
+        record.Tables->LeapTimes[i - start] = time(i);
+        record.Tables->LeapCorrections[i - start] = HostTzifLeapCorrection(block, i);
     }
 }
 

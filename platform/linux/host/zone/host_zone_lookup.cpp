@@ -32,16 +32,17 @@ HostLocalMoment HostLocalFromRecord(HostZoneRecord& record, std::int64_t moment)
     std::int32_t offset = record.BeforeOffset;
     if (record.HasRule && moment >= record.RuleFrom) {
         offset = record.Rule.HasDst ? HostRuleOffset(record.Rule, moment, record.RuleYear) : record.Rule.StdOffset;
-    } else if (const int change = LastAtOrBefore(record.ChangeTimes, record.ChangeCount, moment); change >= 0) {
-        offset = record.ChangeOffsets[change];
+    } else if (const int change = LastAtOrBefore(record.Tables->ChangeTimes, record.ChangeCount, moment); change >= 0) {
+        offset = record.Tables->ChangeOffsets[change];
     }
     std::int32_t correction = record.LeapBefore;
     bool inserted = false;
-    if (const int leap = LastAtOrBefore(record.LeapTimes, record.LeapCount, moment); leap >= 0) {
-        correction = record.LeapCorrections[leap];
+    const HostZoneTables& tables = *record.Tables;
+    if (const int leap = LastAtOrBefore(tables.LeapTimes, record.LeapCount, moment); leap >= 0) {
+        correction = tables.LeapCorrections[leap];
         // The second a positive correction begins with is the inserted one.
-        const std::int32_t before = leap > 0 ? record.LeapCorrections[leap - 1] : record.LeapBefore;
-        inserted = moment == record.LeapTimes[leap] && correction > before;
+        const std::int32_t before = leap > 0 ? tables.LeapCorrections[leap - 1] : record.LeapBefore;
+        inserted = moment == tables.LeapTimes[leap] && correction > before;
     }
     return {moment + offset - correction, inserted};
 }

@@ -56,7 +56,9 @@ std::unique_ptr<std::uint8_t[]> ExactCopy(const std::vector<std::uint8_t>& bytes
 bool Readable(const std::vector<std::uint8_t>& bytes, std::size_t size)
 {
     const auto copy = ExactCopy(bytes, size);
+    HostZoneTables tables{};
     HostZoneRecord record{};
+    record.Tables = &tables;
     return HostKeepZoneBytes({copy.get(), size}, HostDosMoments, 1719835200, record);
 }
 

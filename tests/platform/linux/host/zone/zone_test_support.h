@@ -113,7 +113,8 @@ public:
 
 private:
     std::vector<std::uint8_t> bytes_;
-    HostZoneRecord record_{};
+    HostZoneTables tables_{};
+    HostZoneRecord record_{.Tables = &tables_};
     int reads_ = 0;
 };
 
