@@ -99,7 +99,9 @@ inline void WriteBytes(const std::string& path, const std::vector<std::uint8_t>&
 // the loaded zone does).
 class OurZone {
 public:
-    explicit OurZone(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
+    explicit OurZone(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) { record_.Tables = &tables_; }
+    OurZone(const OurZone&) = delete; // the record points at its own tables
+    OurZone& operator=(const OurZone&) = delete;
     bool Valid() { return HostKeepZoneBytes(bytes_, HostAllMoments, 0, record_); }
     Fields At(std::int64_t moment)
     {
@@ -114,7 +116,7 @@ public:
 private:
     std::vector<std::uint8_t> bytes_;
     HostZoneTables tables_{};
-    HostZoneRecord record_{.Tables = &tables_};
+    HostZoneRecord record_{};
     int reads_ = 0;
 };
 
