@@ -14,6 +14,22 @@
 #include <ctime>
 #include <unistd.h>
 
+// The value of an environment variable the host's conventions read (TZ,
+// TERM), or null. The C library's getenv compares the name with every
+// entry through a call each; this looks at an entry's first byte before
+// anything else, which is most of a run's cost of asking.
+inline const char* HostEnvironmentValue(const char* name)
+{
+    const std::size_t length = std::strlen(name);
+    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+        const char* text = *entry;
+        if (text[0] == name[0] && std::strncmp(text, name, length) == 0 && text[length] == '=') {
+            return text + length + 1;
+        }
+    }
+    return nullptr;
+}
+
 // Calls `call` again for as long as it fails with EINTR, and answers its
 // last result with errno as it left it. For system calls, which answer a
 // negative number on failure. It calls nothing else, so a signal handler

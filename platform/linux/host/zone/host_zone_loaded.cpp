@@ -8,8 +8,8 @@
 // them, and a moment outside it reads the zone again.
 #include "platform/linux/host/host_internal.h"
 #include "platform/linux/host/zone/host_zone_internal.h"
+#include "platform/linux/posix_helpers.h"
 
-#include <cstdlib>
 
 namespace {
 
@@ -22,7 +22,7 @@ bool Loaded = false;
 void Load(std::int64_t moment)
 {
     Zone.Tables = &Tables;
-    HostLoadZone(HostChooseZoneSource(std::getenv("TZ")), HostDosMoments, moment, HostCallNamesSpare(), Zone);
+    HostLoadZone(HostChooseZoneSource(HostEnvironmentValue("TZ")), HostDosMoments, moment, HostCallNamesSpare(), Zone);
     Loaded = true;
 }
 

@@ -5,6 +5,7 @@
 // program writes reaches the terminal as anything but a glyph.
 #include "platform/linux/screen/terminal/screen_terminal.h"
 
+#include "platform/linux/posix_helpers.h"
 #include "platform/linux/screen/terminal/screen_terminal_output.h"
 
 #include <cerrno>
@@ -200,7 +201,7 @@ void LearnNothingMore(ScreenDevice&) {}
 // only.
 bool TermTakesEscapes()
 {
-    const char* term = std::getenv("TERM");
+    const char* term = HostEnvironmentValue("TERM");
     return term != nullptr && term[0] != '\0' && std::strcmp(term, "dumb") != 0;
 }
 

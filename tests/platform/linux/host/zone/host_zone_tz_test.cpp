@@ -2,6 +2,7 @@
 // Which zone each form of TZ gives, through the loaded zone as a search
 // reads it: unset, empty, ':', absolute paths, names, complete rules and
 // values that are none of these; and what is opened for it.
+#include "platform/linux/posix_helpers.h"
 #include "tests/platform/linux/host/zone/zone_test_support.h"
 #include "tests/support/test_support.h"
 
@@ -171,4 +172,19 @@ TEST(ZoneSource, TheChoiceOfEachForm)
         EXPECT_EQ(source.Name, c.Name);
         EXPECT_EQ(source.HasFallback, c.Fallback);
     }
+}
+
+// TZ is the entry named exactly so, among others that begin as it does.
+TEST(ZoneSource, TzIsTheEntryOfThatNameAlone)
+{
+    const TzInForce unset(nullptr);
+    setenv("T", "no", 1);
+    setenv("TZX", "no", 1);
+    setenv("TZ_ZONE", "no", 1);
+    EXPECT_EQ(HostEnvironmentValue("TZ"), nullptr);
+    TzInForce::Set("CET-1CEST,M3.5.0,M10.5.0/3");
+    EXPECT_STREQ(HostEnvironmentValue("TZ"), "CET-1CEST,M3.5.0,M10.5.0/3");
+    TzInForce::Set("");
+    EXPECT_STREQ(HostEnvironmentValue("TZ"), "");
+    for (const char* name : {"T", "TZX", "TZ_ZONE"}) unsetenv(name);
 }
