@@ -161,13 +161,17 @@ void KeepLeaps(const HostTzifBlock& block, HostMomentRange wanted, std::int64_t 
     const std::uint32_t count = block.LeapCount;
     if (count == 0) return;
     auto time = [&](std::uint32_t i) { return HostTzifLeapTime(block, i); };
-    const std::uint32_t first = FirstAfter(count, wanted.From, time);
+    // A leap at the first moment wanted is kept: its own second is the
+    // inserted one, which only a kept leap can tell.
+    const std::uint32_t first = wanted.From == HostEarliestMoment ? 0 : FirstAfter(count, wanted.From - 1, time);
     std::uint32_t end = FirstAfter(count, wanted.Until, time);
     if (end < first) end = first;
     std::uint32_t start = first;
     if (end - first > HostZoneLeapCapacity) {
         start = WindowStart(first, end, std::int64_t{FirstAfter(end, moment, time)} - 1, HostZoneLeapCapacity);
-        if (start > first && time(start - 1) > record.ValidFrom) record.ValidFrom = time(start - 1);
+        // The second of the last leap left out is not held either: it
+        // would not show as the inserted one.
+        if (start > first && time(start - 1) >= record.ValidFrom) record.ValidFrom = time(start - 1) + 1;
         const auto stop = static_cast<std::uint32_t>(start + HostZoneLeapCapacity);
         if (stop < end) {
             if (time(stop) < record.ValidUntil) record.ValidUntil = time(stop);

@@ -161,6 +161,39 @@ TEST(ZoneTzif, LeapSecondsAsGlibcTakesThemOff)
     ExpectAsGlibc(leaps, "leap seconds without transitions");
 }
 
+// The second a leap inserts is told only by a leap the record keeps: one at
+// the very first moment a record is made for, and the last one a window
+// of leaps leaves out, are kept or not held (found by the fuzzer).
+TEST(ZoneTzif, TheInsertedSecondAtTheEdgesOfARecord)
+{
+    TzifFile leaps;
+    leaps.Leaps = {{300000000, 1}};
+    const std::vector<std::uint8_t> bytes = TzifBytes(leaps);
+    HostZoneTables tables{};
+    HostZoneRecord record{};
+    record.Tables = &tables;
+    // Widened by the largest offset and correction and one second, the
+    // moments wanted begin at the leap itself.
+    ASSERT_TRUE(HostKeepZoneBytes(bytes, {300000002, 400000000}, 300000002, record));
+    ASSERT_EQ(record.Exact.From, 300000000);
+    const HostLocalMoment at = HostLocalFromRecord(record, 300000000);
+    EXPECT_TRUE(at.LeapSecond);
+    EXPECT_EQ(at.Seconds, 300000000 - 1);
+
+    TzifFile many;
+    for (std::int64_t k = 1; k <= static_cast<std::int64_t>(HostZoneLeapCapacity) + 10; ++k) {
+        many.Leaps.push_back({100000000 + k * 10000000, static_cast<std::int32_t>(k)});
+    }
+    const std::vector<std::uint8_t> manyBytes = TzifBytes(many);
+    const std::int64_t late = many.Leaps.back().At;
+    ASSERT_TRUE(HostKeepZoneBytes(manyBytes, HostAllMoments, late, record));
+    ASSERT_GT(record.ValidFrom, many.Leaps.front().At);
+    for (const TzifLeap& leap : many.Leaps) {
+        if (!HostRecordHolds(record, leap.At)) continue;
+        EXPECT_TRUE(HostLocalFromRecord(record, leap.At).LeapSecond) << "the leap at " << leap.At;
+    }
+}
+
 // More changes in the DOS range than the record holds: a window of them,
 // read again for a moment outside it, and still glibc's answer everywhere.
 TEST(ZoneTzif, MoreChangesThanTheRecordHolds)
