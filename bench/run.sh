@@ -53,7 +53,7 @@ fi
 
 echo "== building in $build" >&2
 cmake -S "$root" -B "$build" -DCOUNTL_BENCHMARKS=ON -DCOUNTL_TESTS=OFF -DCOUNTL_WERROR=ON >/dev/null
-cmake --build "$build" -j "$(nproc)" --target countl countl-baseline countl-floor countl-replay countl-run-timer countl-text-io-bench >/dev/null
+cmake --build "$build" -j "$(nproc)" --target countl countl-baseline countl-floor countl-replay countl-replay-pages countl-run-timer countl-text-io-bench >/dev/null
 # The same program on glibc, so that the gain of the C library stays visible.
 glibc_build=$build-glibc
 cmake -S "$root" -B "$glibc_build" -DCOUNTL_MUSL=OFF -DCOUNTL_TESTS=OFF -DCOUNTL_WERROR=ON >/dev/null
@@ -63,7 +63,7 @@ results=$build/bench-results
 scratch=$build/bench-scratch
 rm -rf "$scratch" "$results"
 mkdir -p "$results"
-for dir in countl glibc baseline floor replay shell textio plain variant; do
+for dir in countl glibc baseline floor replay pages shell textio plain variant; do
   mkdir -p "$scratch/$dir"
   printf '41\r\n' >"$scratch/$dir/countl.cfg"
 done
@@ -75,12 +75,13 @@ programs=$scratch/bin
 mkdir -p "$programs"
 install -m 755 "$build/countl" "$programs/countl"
 install -m 755 "$glibc_build/countl" "$programs/countl-glibc"
-install -m 755 "$build/countl-baseline" "$build/countl-floor" "$build/countl-replay" "$programs/"
+install -m 755 "$build/countl-baseline" "$build/countl-floor" "$build/countl-replay" "$build/countl-replay-pages" "$programs/"
 countl=$programs/countl
 countl_glibc=$programs/countl-glibc
 baseline=$programs/countl-baseline
 floor=$programs/countl-floor
 replay=$programs/countl-replay
+replay_pages=$programs/countl-replay-pages
 shell_peer=$root/bench/countl.sh
 
 # Each round starts every program once, in an order of its own; the same rounds again with
@@ -94,6 +95,7 @@ whole_runs() { # output prefix...
     baseline "$scratch/baseline" "$baseline" -- \
     floor "$scratch/floor" "$floor" -- \
     replay "$scratch/replay" "$replay" -- \
+    pages "$scratch/pages" "$replay_pages" -- \
     shell "$scratch/shell" /bin/sh "$shell_peer" >"$output"
 }
 echo "== whole runs: $runs of each, taking turns, unpinned" >&2
@@ -133,12 +135,17 @@ calls_glibc=$(syscalls glibc "$countl_glibc")
 calls_baseline=$(syscalls baseline "$baseline")
 calls_floor=$(syscalls floor "$floor")
 calls_replay=$(syscalls replay "$replay")
+calls_pages=$(syscalls pages "$replay_pages")
 # The replay makes the run's calls and no others: its trace is countl's in
 # the calls, their order, names, paths and flags (the numbers, which follow
 # the count's length, and the addresses aside).
 normalized() { sed -E -e '1d' -e 's/^[0-9]+ +//' -e 's/0x[0-9a-f]+/ADDRESS/g' -e 's/"[0-9]+\\r\\n"/"COUNT"/g' -e 's/[0-9]+/N/g' -e 's/ +/ /g' "$1"; }
 if ! diff <(normalized "$results/strace-countl.txt") <(normalized "$results/strace-replay.txt") >"$results/replay-differs.txt"; then
   echo "the replay's calls are not the run's (bench/make_replay.py): $results/replay-differs.txt" >&2
+  exit 1
+fi
+if ! diff <(normalized "$results/strace-countl.txt") <(normalized "$results/strace-pages.txt") >"$results/replay-pages-differs.txt"; then
+  echo "the replay with pages makes other calls than the run: $results/replay-pages-differs.txt" >&2
   exit 1
 fi
 # And on a terminal that answers (tmux's), as a user starts it.
@@ -170,7 +177,7 @@ median_of() { # case column
 awk -v runs="$runs" -v repetitions="$repetitions" -v pin_cpu="$cpu" -v case_runs="$case_runs" \
   -v case_before="$case_before_us" -v terminal_countl="$terminal_countl" -v terminal_glibc="$terminal_glibc" \
   -v calls_countl="$calls_countl" -v calls_glibc="$calls_glibc" -v calls_baseline="$calls_baseline" \
-  -v calls_floor="$calls_floor" -v calls_replay="$calls_replay" \
+  -v calls_floor="$calls_floor" -v calls_replay="$calls_replay" -v calls_pages="$calls_pages" \
   -v w_ours="$(median_of ChannelWriteIntegers 3)" -v w_printf="$(median_of FprintfWriteIntegers 3)" \
   -v w_tochars="$(median_of ToCharsWriteIntegers 3)" -v w_floor="$(median_of SystemWriteFloor 3)" \
   -v r_ours="$(median_of ChannelReadIntegers 3)" -v r_scanf="$(median_of FscanfReadIntegers 3)" \
@@ -203,6 +210,14 @@ awk -v runs="$runs" -v repetitions="$repetitions" -v pin_cpu="$cpu" -v case_runs
     r = t[name] / t["floor"]
     row("wall, " label " (us)", sprintf("%.0f", t[name]), "floor, no libc", sprintf("%.0f", t["floor"]), sprintf("%.2f", r), floor_limit == "" ? "(info)" : "ours/peer <= " floor_limit, floor_limit == "" ? "-" : at_most(r, floor_limit))
   }
+  # The replay that also writes the pages a run of countl touches: what the
+  # pages alone cost beside the calls, and what countl costs beyond both.
+  function pages_rows(label, t) {
+    r = t["pages"] / t["replay"]
+    row("wall, replay+pages, " label " (us)", sprintf("%.0f", t["pages"]), "replay, its calls", sprintf("%.0f", t["replay"]), sprintf("%.2f", r), "(info)", "-")
+    r = t["countl"] / t["pages"]
+    row("wall, musl, " label " (us)", sprintf("%.0f", t["countl"]), "replay+pages", sprintf("%.0f", t["pages"]), sprintf("%.2f", r), "(info)", "-")
+  }
   END {
     printf "| %-34s | %12s | %-16s | %12s | %7s | %-17s | %-20s |\n", "figure", "ours", "peer", "peer", "ratio", "target", "result"
     printf "|%s|%s|%s|%s|%s|%s|%s|\n", "------------------------------------", "--------------", "------------------", "--------------", "---------", "-------------------", "----------------------"
@@ -210,10 +225,12 @@ awk -v runs="$runs" -v repetitions="$repetitions" -v pin_cpu="$cpu" -v case_runs
     times("glibc, pinned", "glibc", pinned, "", "", "-")
     r = pinned["replay"] / pinned["floor"]
     row("wall, replay, pinned (us)", sprintf("%.0f", pinned["replay"]), "floor, no libc", sprintf("%.0f", pinned["floor"]), sprintf("%.2f", r), "(info)", "-")
+    pages_rows("pinned", pinned)
     times("musl, unpinned", "countl", wall, 0.4, 1.3, 1.05)
     times("glibc, unpinned", "glibc", wall, "", "", "-")
     r = wall["replay"] / wall["floor"]
     row("wall, replay, unpinned (us)", sprintf("%.0f", wall["replay"]), "floor, no libc", sprintf("%.0f", wall["floor"]), sprintf("%.2f", r), "(info)", "-")
+    pages_rows("unpinned", wall)
     r = wall["shell"] / wall["countl"]
     row("wall, musl, unpinned (us)", sprintf("%.0f", wall["countl"]), "shell script", sprintf("%.0f", wall["shell"]), sprintf("%.2f", r), "peer/ours >= 5", at_least(r, 5))
     r = cpu["countl"] / cpu["baseline"]
@@ -226,8 +243,10 @@ awk -v runs="$runs" -v repetitions="$repetitions" -v pin_cpu="$cpu" -v case_runs
     calls("system calls, glibc", calls_glibc, "")
     calls("system calls, floor", calls_floor, "")
     calls("system calls, replay", calls_replay, "")
+    calls("system calls, replay+pages", calls_pages, "")
     row("page faults, musl, pinned", pinned_faults["countl"], "replay", pinned_faults["replay"], sprintf("%+d", pinned_faults["countl"] - pinned_faults["replay"]), "(info)", "-")
     row("page faults, musl, unpinned", faults["countl"], "replay", faults["replay"], sprintf("%+d", faults["countl"] - faults["replay"]), "(info)", "-")
+    row("page faults, replay+pages", faults["pages"], "replay", faults["replay"], sprintf("%+d", faults["pages"] - faults["replay"]), "(info)", "-")
     row("page faults, floor, unpinned", faults["floor"], "C baseline", faults["baseline"], "-", "(info)", "-")
     calls("calls on a terminal, musl", terminal_countl, 80)
     calls("calls on a terminal, glibc", terminal_glibc, "")
