@@ -28,9 +28,11 @@ TEST(CopyBlock, MatchesAnOverlapSafeCopyForEveryOffsetAndLength)
 
 TEST(FillBlock, SetsExactlyTheCountAtAnyAlignment)
 {
-    for (std::uint32_t count : {0u, 1u, 6u, 7u, 8u, 33u}) {
-        for (int at = 0; at < 4; ++at) {
-            std::vector<std::uint8_t> data(48, 0), expected(48, 0);
+    // Below the word loop and in it, at every alignment of a word, with
+    // every tail; 592 is a channel's record.
+    for (std::uint32_t count : {0u, 1u, 6u, 7u, 8u, 15u, 31u, 32u, 33u, 39u, 40u, 63u, 71u, 592u}) {
+        for (int at = 0; at < 8; ++at) {
+            std::vector<std::uint8_t> data(608, 0), expected(608, 0);
             std::memset(expected.data() + at, 0x20, count);
             FillBlock(data.data() + at, count, 0x20);
             ASSERT_EQ(data, expected) << count << " at " << at;
