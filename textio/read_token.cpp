@@ -1,16 +1,7 @@
 // SPDX-License-Identifier: MIT
-// Taking bytes from an input buffer: the buffer is refilled the moment its
-// last byte is consumed.
+// Skipping blanks and collecting a token from an input buffer, a byte at a
+// time with TakeChar (textio_internal.h).
 #include "textio/textio_internal.h"
-
-bool TakeChar(TextChannel& channel, ShortString& token, std::uint32_t maximum)
-{
-    if (!ByteAvailable(channel)) return false;
-    if (token.Length < maximum) token.Text[token.Length++] = channel.Buffer[channel.BufferPos];
-    channel.BufferPos += 1;
-    if (!ByteAvailable(channel)) channel.InOutSlot(channel);
-    return true;
-}
 
 bool SkipBlanks(TextChannel& channel)
 {

@@ -6,12 +6,14 @@
 
 namespace {
 
-int DigitValue(std::uint8_t c)
+// A digit's value, or 16 for a character that is no digit of any base. A
+// letter is tested in lower case: only "A" to "F" fold into "a" to "f".
+std::uint32_t DigitValue(std::uint8_t c)
 {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
+    const std::uint32_t decimal = static_cast<std::uint32_t>(c) - '0';
+    if (decimal <= 9) return decimal;
+    const std::uint32_t letter = static_cast<std::uint32_t>(c | 0x20) - 'a';
+    return letter < 6 ? letter + 10 : 16;
 }
 
 constexpr Conversion FailAt(std::uint32_t index) { return {0, index + 1}; }
@@ -43,9 +45,9 @@ Conversion TextToInteger(const ShortString& text, std::uint32_t size)
     const std::uint64_t limit = base == 10 ? (negative ? 2147483648u : 2147483647u) : 4294967295u;
     std::uint64_t magnitude = 0;
     for (; i < length; ++i) {
-        const int digit = DigitValue(text.Text[i]);
-        if (digit < 0 || static_cast<std::uint32_t>(digit) >= base) return FailAt(i);
-        const std::uint64_t next = magnitude * base + static_cast<std::uint32_t>(digit);
+        const std::uint32_t digit = DigitValue(text.Text[i]);
+        if (digit >= base) return FailAt(i);
+        const std::uint64_t next = magnitude * base + digit;
         if (next > limit) return FailAt(i);
         magnitude = next;
     }

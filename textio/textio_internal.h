@@ -36,7 +36,7 @@ bool RaiseHandleLimit();
 // Steps shared by the formatted operations.
 void PutBytes(TextChannel& channel, const std::uint8_t* bytes, std::uint32_t count);
 void PutBlanks(TextChannel& channel, std::uint32_t count);
-bool TakeChar(TextChannel& channel, ShortString& token, std::uint32_t maximum);
+// TakeChar: at the end of this file, inline.
 bool SkipBlanks(TextChannel& channel);
 void CollectToken(TextChannel& channel, ShortString& token, std::uint32_t maximum);
 
@@ -64,3 +64,16 @@ inline bool ByteAvailable(const TextChannel& channel) { return channel.BufferPos
 
 // Blanks between numbers: tab, line feed, carriage return and space.
 constexpr bool IsBlank(std::uint8_t c) { return c == 9 || c == 10 || c == 13 || c == 32; }
+
+// Takes the next byte of the input buffer into the token while it has room
+// for it (it is consumed either way); the buffer is refilled the moment its
+// last byte is consumed. False when no byte was there. Inline: the loops
+// that read a number call it for every byte.
+inline bool TakeChar(TextChannel& channel, ShortString& token, std::uint32_t maximum)
+{
+    if (!ByteAvailable(channel)) return false;
+    if (token.Length < maximum) token.Text[token.Length++] = channel.Buffer[channel.BufferPos];
+    channel.BufferPos += 1;
+    if (!ByteAvailable(channel)) channel.InOutSlot(channel);
+    return true;
+}

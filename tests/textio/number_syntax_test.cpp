@@ -73,6 +73,35 @@ TEST(TextToInteger, FollowsTheNumberSyntax)
     }
 }
 
+// Every byte after a first digit, in each base: a digit of the base adds
+// its value, any other byte fails at its position. The digits as the
+// syntax lists them: "0" to "9", then "A" to "F" and "a" to "f".
+TEST(TextToInteger, TakesExactlyTheDigitsOfItsBaseOfEveryByte)
+{
+    struct Base {
+        std::string Prefix;
+        std::int32_t Radix;
+    };
+    for (const Base& base : {Base{"", 10}, Base{"$", 16}, Base{"%", 2}}) {
+        for (int byte = 1; byte < 256; ++byte) {
+            const auto c = static_cast<char>(byte);
+            std::int32_t value = 99;
+            if (c >= '0' && c <= '9') value = c - '0';
+            if (c >= 'A' && c <= 'F') value = c - 'A' + 10;
+            if (c >= 'a' && c <= 'f') value = c - 'a' + 10;
+            const std::string text = base.Prefix + "1" + std::string(1, c);
+            const Conversion result = TextToInteger(MakeShortString(text), 4);
+            if (value < base.Radix) {
+                EXPECT_EQ(result.ErrorPosition, 0u) << "byte " << byte << " in base " << base.Radix;
+                EXPECT_EQ(result.Value, base.Radix + value) << "byte " << byte << " in base " << base.Radix;
+            } else {
+                EXPECT_EQ(result.ErrorPosition, text.size()) << "byte " << byte << " in base " << base.Radix;
+                EXPECT_EQ(result.Value, 0) << "byte " << byte << " in base " << base.Radix;
+            }
+        }
+    }
+}
+
 TEST(FormatDecimal, WritesDigitsWithoutPaddingOrPlus)
 {
     const std::pair<std::int32_t, const char*> cases[] = {
