@@ -277,12 +277,21 @@ kills)
   [ "$count" -ge "$ended0" ] && [ "$count" -le $((ended0 + stopped)) ] &&
     echo "ok: killed runs: $count counted, $ended0 ended 0, $stopped killed" ||
     fail "killed runs: $count counted, $ended0 ended 0, $stopped killed"
-  # Ctrl-C at random moments: each run goes on to its end and counts.
+  # Ctrl-C at random moments from the one at which the program's start-up
+  # has registered it (before that, the system's own handling ends the
+  # process): each run goes on to its end and counts. The moment is seen
+  # as the layout record's first word, written right after Ctrl-C is held
+  # off; its place in the image comes from the debugging information.
   fresh control_c
-  in_pty ctrlc result.txt "$COUNTL_EXE" 40
+  layout=$("$COUNTL_NM" "$COUNTL_EXE.debug" | awk '$2 == "B" && $3 == "ProgramLayout" { print $1 }')
+  base=$("$COUNTL_OBJDUMP" -p "$COUNTL_EXE" | awk '$1 == "ImageBase" { print $2 }')
+  in_pty ctrlc result.txt "$COUNTL_EXE" 40 "$(printf '0x%x' $((0x$layout - 0x$base)))"
   check "Ctrl-C: the file" whole "$(result file)"
   check "Ctrl-C: the count is the runs that ended 0" "$(result ended0)" "$(result count)"
   check "Ctrl-C: every run ended 0" 0 "$(result stopped)"
+  check "Ctrl-C: every run was seen registered" 0 "$(result unregistered)"
+  [ "$(result sent)" -ge 1 ] && echo "ok: Ctrl-C: sent to $(result sent) runs still running" ||
+    fail "Ctrl-C: sent to no run still running (span $(result span) ms)"
   finish ;;
 *)
   echo "unknown group $group"; exit 2 ;;

@@ -17,8 +17,12 @@
 //   wintool overlap RESULT COUNTL N R   R rounds of N runs at once
 //   wintool creators RESULT COUNTL N R  the same, each round from no file
 //   wintool kills RESULT COUNTL N       N runs, each ended at a random moment
-//   wintool ctrlc RESULT COUNTL N       N runs, each sent Ctrl-C at a random moment
+//   wintool ctrlc RESULT COUNTL N RVA   N runs, each sent Ctrl-C at a random moment
+//                                       once its start-up has registered the
+//                                       program (RVA: countl.exe's
+//                                       ProgramLayout, relative to its image)
 #include <windows.h>
+#include <psapi.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -386,7 +390,29 @@ double Milliseconds()
     return 1000.0 * static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
 }
 
-int Interrupt(const char* countl, int runs, bool controlC)
+// Waits until the child's start-up has written the word at `offset` from
+// its image (nonzero once written), or the child has ended; false if it
+// ended first.
+bool AwaitRegistration(HANDLE process, std::uintptr_t offset)
+{
+    for (;;) {
+        HMODULE image = nullptr;
+        DWORD needed = 0;
+        std::uintptr_t word = 0;
+        SIZE_T read = 0;
+        if (K32EnumProcessModules(process, &image, sizeof image, &needed) && image != nullptr &&
+            ReadProcessMemory(process, reinterpret_cast<const char*>(image) + offset, &word, sizeof word, &read) &&
+            read == sizeof word && word != 0) {
+            return true;
+        }
+        if (WaitForSingleObject(process, 0) != WAIT_TIMEOUT) return false;
+        Sleep(0);
+    }
+}
+
+// `registered`: where in countl.exe's image its start-up's registration
+// writes (0: a moment counted from the start).
+int Interrupt(const char* countl, int runs, bool controlC, std::uintptr_t registered = 0)
 {
     std::srand(GetTickCount());
     HANDLE null = CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
@@ -396,20 +422,47 @@ int Interrupt(const char* countl, int runs, bool controlC)
     long stopped = 0;
     long broken = 0;
     long leftovers = 0;
+    long unstarted = 0;
+    long unregistered = 0;
+    // A Ctrl-C that comes before the program holds it off (the first step
+    // of its start-up's registration) meets a process that cannot hold it
+    // off yet, and ends it as the system ends any process: Windows with
+    // STATUS_CONTROL_C_EXIT, wine with status 0, before the run has done
+    // anything; most of a run under wine is that start. So with
+    // `registered`, a moment is counted from the registration, seen in the
+    // child's memory (the program's layout record, written right after).
+    auto begin = [&](PROCESS_INFORMATION& process) {
+        if (registered != 0 && !AwaitRegistration(process.hProcess, registered)) ++unregistered;
+        return Milliseconds();
+    };
     double longest = 1;
     for (int i = 0; i < 3; ++i) {
-        const double start = Milliseconds();
-        if (Run(countl, 0, null) == 0) ++ended0;
+        PROCESS_INFORMATION process = Start(countl, 0, null);
+        if (process.hProcess == nullptr) {
+            ++unstarted;
+            continue;
+        }
+        const double start = begin(process);
+        if (Finish(process) == 0) ++ended0;
         if (Milliseconds() - start > longest) longest = Milliseconds() - start;
     }
     const int span = static_cast<int>(longest * 1.2) + 1;
+    long sent = 0;
     for (int i = 0; i < runs; ++i) {
         PROCESS_INFORMATION process = Start(countl, 0, null);
+        // A run that could not be started (wine refuses one now and then
+        // under load) is no run: the file is not its to count.
+        if (process.hProcess == nullptr) {
+            ++unstarted;
+            continue;
+        }
+        begin(process);
         const DWORD delay = static_cast<DWORD>(std::rand() % span);
         if (delay > 0) Sleep(delay);
         if (WaitForSingleObject(process.hProcess, 0) == WAIT_TIMEOUT) {
             if (controlC) GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
             else TerminateProcess(process.hProcess, 99);
+            ++sent;
         }
         const DWORD status = Finish(process);
         if (status == 0) ++ended0; else ++stopped;
@@ -431,6 +484,9 @@ int Interrupt(const char* countl, int runs, bool controlC)
     Say("broken", broken);
     Say("leftovers", leftovers);
     Say("span", span);
+    Say("sent", sent);
+    Say("unstarted", unstarted);
+    Say("unregistered", unregistered);
     return 0;
 }
 
@@ -453,9 +509,9 @@ int main(int argc, char** argv)
     if (command == "overlap" && argc == 6) status = Overlap(argv[3], std::atoi(argv[4]), std::atoi(argv[5]), false);
     if (command == "creators" && argc == 6) status = Overlap(argv[3], std::atoi(argv[4]), std::atoi(argv[5]), true);
     if (command == "kills" && argc == 5) status = Interrupt(argv[3], std::atoi(argv[4]), false);
-    if (command == "ctrlc" && argc == 5) {
+    if (command == "ctrlc" && argc == 6) {
         SetConsoleCtrlHandler(IgnoreControlC, TRUE);
-        status = Interrupt(argv[3], std::atoi(argv[4]), true);
+        status = Interrupt(argv[3], std::atoi(argv[4]), true, std::strtoull(argv[5], nullptr, 0));
     }
     std::fclose(Result);
     return status;
