@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <csignal>
 #include <ostream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 
@@ -374,5 +376,86 @@ TEST(Background, WithoutTostopDrawsRelativelyAndAsksNothing)
     EXPECT_FALSE(PlacesAbsolutely(o.Screen)) << o.Screen;
     EXPECT_NE(o.Screen.find("Reloads counted: 1\r"), std::string::npos) << o.Screen;
 }
+
+// A refused restore of the modes at the end of a run, the kernel's refusal
+// made by strace: once, the run's second try restores them; twice, the run
+// says so on its error output, and how to restore them. Either way it has
+// counted and ends 0. The restore is the run's last TCSETS (0x5402); the
+// trace of a run without refusals tells which of the run's ioctl calls it
+// is, since a run with a prompt answer makes the same calls each time.
+struct RestoreCase {
+    const char* Name;
+    int Refusals;
+};
+
+void PrintTo(const RestoreCase& c, std::ostream* out) { *out << c.Name; }
+
+class RestoreRefused : public ::testing::TestWithParam<RestoreCase> {};
+
+// The 1-based place of the last TCSETS among the trace's ioctl calls, 0 when
+// there is none.
+int LastModeSetting(const std::string& log)
+{
+    std::istringstream in(log);
+    std::string line;
+    int calls = 0;
+    int last = 0;
+    while (std::getline(in, line)) {
+        if (line.rfind("ioctl(", 0) != 0) continue;
+        ++calls;
+        if (line.find(", 0x5402,") != std::string::npos) last = calls;
+    }
+    return last;
+}
+
+TEST_P(RestoreRefused, TheRunCountsAndTheModesAreRestoredOrTheUserIsTold)
+{
+    std::string strace = testsupport::CommandOutput("command -v strace");
+    while (!strace.empty() && std::isspace(static_cast<unsigned char>(strace.back()))) strace.pop_back();
+    if (strace.empty()) GTEST_SKIP() << "strace is not installed";
+    const auto traced = [&](const ScratchDirectory& dir, const std::string& log, const std::string& inject) {
+        PtyScenario s = ScenarioOf(dir);
+        s.Program = {strace, "-qq", "-e", "signal=none", "-e", "trace=ioctl", "-e", "raw=ioctl", "-o", log};
+        if (!inject.empty()) s.Program.insert(s.Program.end(), {"-e", "inject=ioctl:" + inject});
+        s.Program.push_back(testsupport::BuiltProgram("countl"));
+        return RunPtyScenario(s);
+    };
+    ScratchDirectory probe;
+    const PtyOutcome plain = traced(probe, probe / "log", "");
+    ASSERT_EQ(plain.Statuses.size(), 1u);
+    if (plain.Statuses[0] != 0) GTEST_SKIP() << "strace cannot trace a run on a terminal here";
+    const int restore = LastModeSetting(ReadFile(probe / "log"));
+    ASSERT_GT(restore, 0) << ReadFile(probe / "log");
+
+    ScratchDirectory dir;
+    const int refusals = GetParam().Refusals;
+    const std::string when = refusals == 1 ? std::to_string(restore)
+                                           : std::to_string(restore) + ".." + std::to_string(restore + refusals - 1);
+    const PtyOutcome o = traced(dir, dir / "log", "error=EIO:when=" + when);
+    const std::string log = ReadFile(dir / "log");
+    ASSERT_NE(log.find("(INJECTED)"), std::string::npos) << "strace cannot inject failures here:\n" << log;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("(INJECTED)") != std::string::npos) {
+            EXPECT_NE(line.find(", 0x5402,"), std::string::npos) << line;
+        }
+    }
+    EXPECT_TRUE(o.Finished);
+    ASSERT_EQ(o.Statuses.size(), 1u);
+    EXPECT_EQ(o.Statuses[0], 0);
+    EXPECT_EQ(ReadFile(dir / "countl.cfg"), "1\r\n");
+    const std::string told = "countl: the terminal's modes could not be restored; 'stty sane' restores them";
+    if (refusals == 1) {
+        ExpectTerminalAsFound(o);
+        EXPECT_EQ(o.Screen.find(told), std::string::npos) << o.Screen;
+    } else {
+        EXPECT_NE(o.ModeAfter, o.ModeBefore);
+        EXPECT_NE(o.Screen.find(told), std::string::npos) << o.Screen;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Refusals, RestoreRefused,
+                         ::testing::Values(RestoreCase{"OnceThenRestored", 1}, RestoreCase{"TwiceAndTold", 2}),
+                         [](const auto& c) { return std::string(c.param.Name); });
 
 } // namespace
