@@ -405,8 +405,9 @@ bool AwaitRegistration(HANDLE process, std::uintptr_t offset)
             read == sizeof word && word != 0) {
             return true;
         }
-        if (WaitForSingleObject(process, 0) != WAIT_TIMEOUT) return false;
-        Sleep(0);
+        // Each look is a request to the wine server the child needs too:
+        // one a millisecond leaves it to the child.
+        if (WaitForSingleObject(process, 1) != WAIT_TIMEOUT) return false;
     }
 }
 
