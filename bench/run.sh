@@ -140,14 +140,12 @@ calls_pages=$(syscalls pages "$replay_pages")
 # the calls, their order, names, paths and flags (the numbers, which follow
 # the count's length, and the addresses aside).
 normalized() { sed -E -e '1d' -e 's/^[0-9]+ +//' -e 's/0x[0-9a-f]+/ADDRESS/g' -e 's/"[0-9]+\\r\\n"/"COUNT"/g' -e 's/[0-9]+/N/g' -e 's/ +/ /g' "$1"; }
-if ! diff <(normalized "$results/strace-countl.txt") <(normalized "$results/strace-replay.txt") >"$results/replay-differs.txt"; then
-  echo "the replay's calls are not the run's (bench/make_replay.py): $results/replay-differs.txt" >&2
-  exit 1
-fi
-if ! diff <(normalized "$results/strace-countl.txt") <(normalized "$results/strace-pages.txt") >"$results/replay-pages-differs.txt"; then
-  echo "the replay with pages makes other calls than the run: $results/replay-pages-differs.txt" >&2
-  exit 1
-fi
+for label in replay pages; do
+  if ! diff <(normalized "$results/strace-countl.txt") <(normalized "$results/strace-$label.txt") >"$results/$label-differs.txt"; then
+    echo "the $label program's calls are not the run's (bench/make_replay.py): $results/$label-differs.txt" >&2
+    exit 1
+  fi
+done
 # And on a terminal that answers (tmux's), as a user starts it.
 terminal_calls() { # label program
   local socket="countl-bench-$$" trace="$results/strace-c-terminal-$1.txt"
