@@ -55,6 +55,19 @@ bool NoteMode(const std::string& file, bool append)
     return r.ExitStatus == 0 && static_cast<bool>(out);
 }
 
+// In a child between fork and exec: SIGTTOU held off, since the child is
+// still in the background when it asks.
+void GiveTerminalToOwnGroup()
+{
+    sigset_t ttou;
+    sigset_t previous;
+    sigemptyset(&ttou);
+    sigaddset(&ttou, SIGTTOU);
+    sigprocmask(SIG_BLOCK, &ttou, &previous);
+    tcsetpgrp(0, getpgrp());
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
+}
+
 // The shell's side, in the child that owns the pseudo-terminal: runs the
 // copies as one job and reports to the harness through `events`.
 [[noreturn]] void PlayShell(const PtyScenario& s, int commands, int events)
@@ -88,6 +101,10 @@ bool NoteMode(const std::string& file, bool append)
         program.Stdin = program.Stderr = StreamTo::Inherit;
         program.Stdout = StreamTo::File;
         program.StdoutPath = "out-" + std::to_string(copy);
+        // A job-control shell gives the job the terminal in the child as
+        // well as in the shell: whichever runs first, the program finds
+        // itself in the foreground from its first instruction.
+        if (!s.Background) program.InChild = GiveTerminalToOwnGroup;
         timespec start{};
         clock_gettime(CLOCK_MONOTONIC, &start);
         const pid_t pid = StartChild(program).Pid;
