@@ -26,6 +26,10 @@ need_wine() {
     exit 1
   fi
 }
+# wintool's whole result file, once a check of it has failed.
+results_if_failed() {
+  [ "$failures" -eq 0 ] || { echo "wintool's results:"; tr -d '\r' < result.txt; }
+}
 # A scratch directory of the case's own, empty.
 fresh() {
   dir="$COUNTL_SCRATCH/$group/$1"
@@ -277,6 +281,7 @@ kills)
   [ "$count" -ge "$ended0" ] && [ "$count" -le $((ended0 + stopped)) ] &&
     echo "ok: killed runs: $count counted, $ended0 ended 0, $stopped killed" ||
     fail "killed runs: $count counted, $ended0 ended 0, $stopped killed"
+  results_if_failed
   # Ctrl-C at random moments from the one at which the program's start-up
   # has registered it (before that, the system's own handling ends the
   # process): each run goes on to its end and counts. The moment is seen
@@ -289,9 +294,15 @@ kills)
   check "Ctrl-C: the file" whole "$(result file)"
   check "Ctrl-C: the count is the runs that ended 0" "$(result ended0)" "$(result count)"
   check "Ctrl-C: every run ended 0" 0 "$(result stopped)"
-  check "Ctrl-C: every run was seen registered" 0 "$(result unregistered)"
+  # A run can end between two looks at its memory (they are a millisecond
+  # apart, its own part of a run about ten under wine, and a loaded machine
+  # stretches the gap): it was sent nothing and counts as any run. A place
+  # that is never written would leave every run unseen and none sent a
+  # Ctrl-C, which the next check refuses.
+  echo "note: Ctrl-C: $(result unregistered) of the runs ended before their registration was seen"
   [ "$(result sent)" -ge 1 ] && echo "ok: Ctrl-C: sent to $(result sent) runs still running" ||
     fail "Ctrl-C: sent to no run still running (span $(result span) ms)"
+  results_if_failed
   finish ;;
 *)
   echo "unknown group $group"; exit 2 ;;
