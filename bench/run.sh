@@ -148,7 +148,8 @@ for label in replay pages; do
 done
 # And on a terminal that answers (tmux's), as a user starts it.
 terminal_calls() { # label program
-  local socket="countl-bench-$$" trace="$results/strace-c-terminal-$1.txt"
+  # A socket of its own per session: one just told to end is still going away.
+  local socket="countl-bench-$$-$1" trace="$results/strace-c-terminal-$1.txt"
   rm -f "$trace"
   env -u TMUX tmux -L "$socket" -f /dev/null new-session -d -x 80 -y 25 \
     "cd '$scratch/$1' && strace -f -c -o '$trace' '$2'; tmux -L '$socket' wait-for -S ran"

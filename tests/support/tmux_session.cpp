@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -38,9 +39,23 @@ bool WaitFor(const std::function<bool()>& condition, double seconds)
     return true;
 }
 
+namespace {
+
+// A socket of each session's own: a server told to end by `kill-server`
+// is still going away when the command returns, and a session started on
+// its name at once can be lost with it ("no server running", about one in
+// ten here).
+std::string SocketName(const std::string& name)
+{
+    static std::atomic<unsigned> sessions{0};
+    return "countl-" + name + "-" + std::to_string(getpid()) + "-" + std::to_string(sessions++);
+}
+
+} // namespace
+
 TmuxSession::TmuxSession(const std::string& name, int columns, int rows, const std::string& directory,
                          const std::string& script)
-    : socket_("countl-" + name + "-" + std::to_string(getpid())), directory_(directory)
+    : socket_(SocketName(name)), directory_(directory)
 {
     WriteFile(directory + "/script.sh", script);
     // The script waits for "go", so it starts only once the window has its
