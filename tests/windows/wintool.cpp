@@ -411,6 +411,24 @@ bool AwaitRegistration(HANDLE process, std::uintptr_t offset)
     }
 }
 
+// Ctrl-Cs that have reached this tool, which shares the console with the
+// runs and ignores them.
+volatile LONG ControlCsSeen = 0;
+
+BOOL WINAPI IgnoreControlC(DWORD)
+{
+    InterlockedIncrement(&ControlCsSeen);
+    return TRUE;
+}
+
+// The console hands a Ctrl-C to its processes a while after it is asked
+// to; the next run is started only once this tool has had the last one
+// (or a second has passed), so that it never reaches a run still starting.
+void AwaitControlCs(long sent)
+{
+    for (int waits = 0; InterlockedCompareExchange(&ControlCsSeen, 0, 0) < sent && waits < 1000; ++waits) Sleep(1);
+}
+
 // `registered`: where in countl.exe's image its start-up's registration
 // writes (0: a moment counted from the start).
 int Interrupt(const char* countl, int runs, bool controlC, std::uintptr_t registered = 0)
@@ -466,6 +484,7 @@ int Interrupt(const char* countl, int runs, bool controlC, std::uintptr_t regist
             ++sent;
         }
         const DWORD status = Finish(process);
+        if (controlC) AwaitControlCs(sent);
         if (status == 0) ++ended0; else ++stopped;
         long count = -1;
         const std::string state = FileState(count);
@@ -490,8 +509,6 @@ int Interrupt(const char* countl, int runs, bool controlC, std::uintptr_t regist
     Say("unregistered", unregistered);
     return 0;
 }
-
-BOOL WINAPI IgnoreControlC(DWORD) { return TRUE; }
 
 } // namespace
 
