@@ -45,7 +45,19 @@ tool() { "$WINE" "$COUNTL_WINTOOL" "$@" < /dev/null; }
 # The value of KEY in wintool's result file.
 result() { sed -n "s/^$1=//p" result.txt | tr -d '\r'; }
 # Runs wintool in a pseudo-terminal of its own, the console wine makes on it.
-in_pty() { "$SCRIPT" -qec "$(printf '%q ' "$WINE" "$COUNTL_WINTOOL" "$@")" /dev/null > pty.log 2>&1 < /dev/null; }
+# Its second argument is its result file, which it makes first of all; a
+# tool that never made it never ran (wine, with the whole suite at once on
+# an overloaded machine, now and then starts nothing and says nothing), so
+# it is started once more; $pty_status is the last attempt's status.
+in_pty() {
+  local attempt
+  for attempt in 1 2; do
+    "$SCRIPT" -qec "$(printf '%q ' "$WINE" "$COUNTL_WINTOOL" "$@")" /dev/null > pty.log 2>&1 < /dev/null
+    pty_status=$?
+    [ -e "$2" ] && return
+    echo "note: wintool $1 did not start (status $pty_status)"
+  done
+}
 # addr2line's function names for every location of the report in out.txt.
 resolved_functions() {
   grep -ao '^  0x[0-9A-F]*' out.txt | xargs "$ADDR2LINE" -f -e "$COUNTL_EXE" | awk 'NR % 2 == 1' | tr '\n' ' ' |
@@ -216,7 +228,7 @@ screen)
   for name in line midline redirected window_moves buffer_scrolls keys detached; do
     rm -f result.txt
     in_pty screen result.txt "$COUNTL_EXE" "$name"
-    [ -s result.txt ] || { cat pty.log; fail "$name: no result"; continue; }
+    [ -s result.txt ] || { cat pty.log; fail "$name: no result (status $pty_status)"; continue; }
     check "$name: status" 0 "$(result status)"
     case $name in
     line|redirected)
