@@ -12,10 +12,14 @@ namespace {
 constexpr std::uint32_t CopyWordsFrom = 15;
 constexpr std::uint32_t FillWordsFrom = 2 * sizeof(std::uintptr_t) - 1;
 
-bool Aligned(const std::uint8_t* p) { return (reinterpret_cast<std::uintptr_t>(p) & 3) == 0; }
-
 using FillWord = std::uintptr_t;
-bool FillAligned(const std::uint8_t* p) { return (reinterpret_cast<std::uintptr_t>(p) & (sizeof(FillWord) - 1)) == 0; }
+
+// Whether `p` lies on a boundary of `bytes`, a power of two.
+template <std::uintptr_t bytes>
+bool AlignedTo(const std::uint8_t* p)
+{
+    return (reinterpret_cast<std::uintptr_t>(p) & (bytes - 1)) == 0;
+}
 
 void MoveWord(const std::uint8_t* from, std::uint8_t* to)
 {
@@ -28,7 +32,7 @@ void CopyUp(const std::uint8_t* s, std::uint8_t* d, std::uint32_t count)
 {
     std::uint32_t i = 0;
     if (count >= CopyWordsFrom) {
-        for (; !Aligned(d + i); ++i) d[i] = s[i];
+        for (; !AlignedTo<4>(d + i); ++i) d[i] = s[i];
         for (; count - i >= 4; i += 4) MoveWord(s + i, d + i);
     }
     for (; i < count; ++i) d[i] = s[i];
@@ -40,7 +44,7 @@ void CopyDown(const std::uint8_t* s, std::uint8_t* d, std::uint32_t count)
 {
     std::uint32_t i = count;
     if (count >= CopyWordsFrom) {
-        for (; !Aligned(d + i); --i) d[i - 1] = s[i - 1];
+        for (; !AlignedTo<4>(d + i); --i) d[i - 1] = s[i - 1];
         for (; i >= 4; i -= 4) MoveWord(s + i - 4, d + i - 4);
     }
     for (; i > 0; --i) d[i - 1] = s[i - 1];
@@ -65,7 +69,7 @@ void FillBlock(void* destination, std::uint32_t count, std::uint8_t value)
     std::uint32_t i = 0;
     if (count >= FillWordsFrom) {
         const FillWord word = static_cast<FillWord>(~FillWord{0} / 0xFF) * value;
-        for (; !FillAligned(d + i); ++i) d[i] = value;
+        for (; !AlignedTo<sizeof(FillWord)>(d + i); ++i) d[i] = value;
         for (; count - i >= sizeof word; i += sizeof word) std::memcpy(d + i, &word, sizeof word);
     }
     for (; i < count; ++i) d[i] = value;

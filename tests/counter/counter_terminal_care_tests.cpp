@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <csignal>
 #include <ostream>
 #include <random>
@@ -410,12 +409,10 @@ int LastModeSetting(const std::string& log)
 
 TEST_P(RestoreRefused, TheRunCountsAndTheModesAreRestoredOrTheUserIsTold)
 {
-    std::string strace = testsupport::CommandOutput("command -v strace");
-    while (!strace.empty() && std::isspace(static_cast<unsigned char>(strace.back()))) strace.pop_back();
-    if (strace.empty()) GTEST_SKIP() << "strace is not installed";
+    if (testsupport::CommandOutput("command -v strace").empty()) GTEST_SKIP() << "strace is not installed";
     const auto traced = [&](const ScratchDirectory& dir, const std::string& log, const std::string& inject) {
         PtyScenario s = ScenarioOf(dir);
-        s.Program = {strace, "-qq", "-e", "signal=none", "-e", "trace=ioctl", "-e", "raw=ioctl", "-o", log};
+        s.Program = {"strace", "-qq", "-e", "signal=none", "-e", "trace=ioctl", "-e", "raw=ioctl", "-o", log};
         if (!inject.empty()) s.Program.insert(s.Program.end(), {"-e", "inject=ioctl:" + inject});
         s.Program.push_back(testsupport::BuiltProgram("countl"));
         return RunPtyScenario(s);

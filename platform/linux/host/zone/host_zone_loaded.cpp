@@ -3,13 +3,11 @@
 // into the part of the call's names the search leaves free, and kept as a
 // compact record among the small variables, on pages every run touches;
 // its changes and leap seconds, which a zone without them never writes,
-// lie apart. A
-// zone whose changes since 1979 do not fit the record keeps a window of
-// them, and a moment outside it reads the zone again.
+// lie apart. A zone whose changes since 1979 do not fit the record keeps a
+// window of them, and a moment outside it reads the zone again.
 #include "platform/linux/host/host_internal.h"
 #include "platform/linux/host/zone/host_zone_internal.h"
 #include "platform/linux/posix_helpers.h"
-
 
 namespace {
 

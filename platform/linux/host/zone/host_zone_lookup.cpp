@@ -29,15 +29,15 @@ int LastAtOrBefore(const std::int64_t* times, std::uint8_t count, std::int64_t m
 HostLocalMoment HostLocalFromRecord(HostZoneRecord& record, std::int64_t moment)
 {
     if (moment > Farthest || moment < -Farthest) return {moment, false};
+    const HostZoneTables& tables = *record.Tables;
     std::int32_t offset = record.BeforeOffset;
     if (record.HasRule && moment >= record.RuleFrom) {
         offset = record.Rule.HasDst ? HostRuleOffset(record.Rule, moment, record.RuleYear) : record.Rule.StdOffset;
-    } else if (const int change = LastAtOrBefore(record.Tables->ChangeTimes, record.ChangeCount, moment); change >= 0) {
-        offset = record.Tables->ChangeOffsets[change];
+    } else if (const int change = LastAtOrBefore(tables.ChangeTimes, record.ChangeCount, moment); change >= 0) {
+        offset = tables.ChangeOffsets[change];
     }
     std::int32_t correction = record.LeapBefore;
     bool inserted = false;
-    const HostZoneTables& tables = *record.Tables;
     if (const int leap = LastAtOrBefore(tables.LeapTimes, record.LeapCount, moment); leap >= 0) {
         correction = tables.LeapCorrections[leap];
         // The second a positive correction begins with is the inserted one.
